@@ -1,0 +1,42 @@
+// The host operations both programs need, one implementation file per OS:
+// posix.cpp beside windows.cpp. Everything else is portable code over strings.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Runs one command line through the command interpreter, in the current
+// directory and on the shared console, and waits for it. Returns its status.
+int RunCommand(const std::string& command_line);
+
+// Makes `path` the current directory. On failure the current directory stays.
+bool ChangeDirectory(const std::string& path);
+
+// The current directory, so that batch mode can come back to it.
+std::string CurrentDirectory();
+
+// A key code that a two-code key press (arrows, function keys) holds back
+// for the next call. Owned by the caller, so nothing lives in globals.
+struct PendingKey {
+  int code = -1;
+};
+
+// One key press, no echo, no Enter: its code, a lead code (0 or 224) whose
+// second code comes on the next call, or -1 when no key can ever come.
+int ReadKey(PendingKey& pending);
+
+void ClearScreen();
+void PauseForKey();
+
+// Where a Windows path of ours lives on this host. The identity on Windows;
+// elsewhere the install and desktop folders are mapped to real folders.
+std::string HostPath(const std::string& windows_path);
+
+// Replaces the file at `host_path` with `text` (written as text) through a
+// temporary file and a rename, so a failed write never leaves a truncated
+// file behind. On failure `error` says why and the old file is untouched.
+bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
+                         std::string& error);
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+// POSIX binding of the platform operations: the interpreter of our own stands
+// in for the Windows one, and Windows paths of ours map to host folders.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "platform.h"
+#include "posix_shell.h"
+#include "posix_terminal.h"
+
+namespace platform {
+
+int RunCommand(const std::string& command_line) {
+  return posix_shell::RunShellCommand(command_line);
+}
+
+bool ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
+
+std::string CurrentDirectory() {
+  std::string buffer(4096, '\0');
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
+
+int ReadKey(PendingKey& pending) {
+  std::cout.flush();
+  if (pending.code >= 0) {
+    const int code = pending.code;
+    pending.code = -1;
+    return code;
+  }
+  if (posix_terminal::StandardInputIsTerminal()) {
+    return posix_terminal::ReadTerminalKey(pending.code);
+  }
+  // Scripted input: one key per line, so line ends are passed over.
+  for (;;) {
+    const int c = std::cin.get();
+    if (c == std::char_traits<char>::eof()) return -1;
+    if (c != '\r' && c != '\n') return c;
+  }
+}
+
+void ClearScreen() { RunCommand("cls"); }
+
+void PauseForKey() { RunCommand("pause"); }
+
+std::string HostPath(const std::string& windows_path) {
+  return posix_shell::MapWindowsPath(windows_path, posix_shell::CurrentHostFolders());
+}
+
+namespace {
+
+// Creates the folders leading to `file`, as a first save needs the install folder.
+void MakeParentFolders(const std::string& file) {
+  for (std::size_t slash = file.find('/', 1); slash != std::string::npos;
+       slash = file.find('/', slash + 1)) {
+    mkdir(file.substr(0, slash).c_str(), 0777);
+  }
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
+                         std::string& error) {
+  MakeParentFolders(host_path);
+  std::string temporary = host_path + ".saving-XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  fchmod(fd, 0644);
+  bool ok = WriteAll(fd, text) && fsync(fd) == 0;
+  int failure = ok ? 0 : errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (ok && rename(temporary.c_str(), host_path.c_str()) != 0) {
+    ok = false;
+    failure = errno;
+  }
+  if (!ok) {
+    unlink(temporary.c_str());
+    error = std::strerror(failure);
+  }
+  return ok;
+}
+
+}  // namespace platform

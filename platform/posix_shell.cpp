@@ -1,0 +1,147 @@
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "posix_builtins.h"
+#include "posix_shell.h"
+
+extern char** environ;
+
+namespace posix_shell {
+
+namespace {
+
+std::string HomeOf(const std::string& user) {
+  const passwd* entry = getpwnam(user.c_str());
+  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// As the Windows interpreter does: the name as written, then with ".exe";
+// a name without a slash is looked for along PATH.
+std::string FindProgram(const std::string& name) {
+  if (name.empty()) return "";
+  std::vector<std::string> folders;
+  if (name.find('/') != std::string::npos) {
+    folders.push_back("");
+  } else {
+    const char* path = std::getenv("PATH");
+    std::string list = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0;;) {
+      const std::size_t colon = list.find(':', start);
+      std::string folder = list.substr(start, colon - start);
+      folders.push_back(folder.empty() ? "./" : folder + "/");
+      if (colon == std::string::npos) break;
+      start = colon + 1;
+    }
+  }
+  for (const std::string& folder : folders) {
+    for (const char* suffix : {"", ".exe"}) {
+      const std::string candidate = folder + name + suffix;
+      if (IsRegularFile(candidate)) return candidate;
+    }
+  }
+  return "";
+}
+
+int RunProgram(const std::string& program, const std::vector<std::string>& words,
+               const CommandLine& line, const std::string& redirect_path) {
+  std::vector<char*> argv;
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (line.redirected) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, redirect_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  }
+  pid_t child = 0;
+  const int error =
+      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    std::cerr << (error == EACCES || error == ENOEXEC ? "Access is denied." : std::strerror(error))
+              << std::endl;
+    return 1;
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return 1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string Lowercase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+HostFolders CurrentHostFolders() {
+  HostFolders folders;
+  const passwd* self = getpwuid(geteuid());
+  folders.current_user = self != nullptr ? self->pw_name : "";
+  const char* home = std::getenv("HOME");
+  folders.home = home != nullptr && *home != '\0' ? home : (self != nullptr ? self->pw_dir : "");
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  const std::string data = data_home != nullptr && data_home[0] == '/'
+                               ? data_home
+                               : folders.home + "/.local/share";
+  folders.install_dir = data + "/pixshrink";
+  folders.home_of = HomeOf;
+  return folders;
+}
+
+int RunShellCommand(const std::string& text) {
+  std::cout.flush();
+  const CommandLine line = ParseCommandLine(text);
+  if (line.words.empty()) return 0;
+
+  const HostFolders folders = CurrentHostFolders();
+  std::vector<std::string> words;
+  for (const std::string& word : line.words) words.push_back(MapWindowsPath(word, folders));
+  const std::string redirect_path = MapWindowsPath(line.redirect_target, folders);
+
+  const std::string name = Lowercase(line.words[0]);
+  const std::vector<std::string> args(words.begin() + 1, words.end());
+  const std::vector<std::string> shown(line.words.begin() + 1, line.words.end());
+  int status = 0;
+  if (line.redirected) {
+    std::ofstream file(redirect_path, std::ios::binary | std::ios::trunc);
+    if (!file) {
+      std::cerr << "The system cannot find the path specified." << std::endl;
+      return 1;
+    }
+    if (posix_builtins::RunBuiltin(name, args, shown, file, status)) return status;
+  } else if (posix_builtins::RunBuiltin(name, args, shown, std::cout, status)) {
+    return status;
+  }
+
+  const std::string program = FindProgram(words[0]);
+  if (program.empty()) {
+    std::cerr << "'" << line.words[0]
+              << "' is not recognized as an internal or external command, operable program "
+                 "or batch file."
+              << std::endl;
+    return 1;
+  }
+  return RunProgram(program, words, line, redirect_path);
+}
+
+}  // namespace posix_shell

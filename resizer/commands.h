@@ -1,0 +1,24 @@
+// The command lines that batch mode hands to the command interpreter.
+// Plain concatenation of fixed texts and values; nothing here runs anything.
+#pragma once
+
+#include <string>
+
+// A path as one quoted word: "text", with any quote in it doubled so the
+// interpreter gives the name back byte for byte.
+std::string QuotedWord(const std::string& text);
+
+// Where the resized copy of a file item goes: the item cut at the last "." of
+// its own name (not one that starts the name), then "_", the size and ".jpg".
+std::string OutputPath(const std::string& item, const std::string& output_size);
+
+// convert.exe "ITEM" -filter catrom -resize BOX "OUTPUT"
+std::string FileCommand(const std::string& install_dir, const std::string& item,
+                        const std::string& output_size, const std::string& bounding_box);
+
+// mkdir FOLDER, run inside the dropped folder.
+std::string SubfolderCommand(const std::string& output_folder);
+
+// mogrify over every file of the dropped folder, into FOLDER.
+std::string FolderCommand(const std::string& install_dir, const std::string& bounding_box,
+                          const std::string& output_folder);

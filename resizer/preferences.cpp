@@ -1,0 +1,125 @@
+#include "preferences.h"
+
+#include <cctype>
+#include <climits>
+#include <fstream>
+#include <iostream>
+
+#include "../platform/platform.h"
+#include "install_paths.h"
+
+namespace {
+
+bool IsWhitespace(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices on Windows, with any extension.
+bool IsDeviceName(const std::string& word) {
+  std::string base = word.substr(0, word.find('.'));
+  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+}  // namespace
+
+bool ReadWord(std::istream& in, std::string& word, bool& too_long) {
+  std::streambuf* buffer = in.rdbuf();
+  too_long = false;
+  if (!in.good() || buffer == nullptr) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
+  constexpr int kEnd = std::char_traits<char>::eof();
+  int c = buffer->sgetc();
+  while (c != kEnd && IsWhitespace(c)) c = buffer->snextc();
+  if (c == kEnd) {
+    in.setstate(std::ios::eofbit | std::ios::failbit);
+    return false;
+  }
+  word.clear();
+  while (c != kEnd && !IsWhitespace(c)) {
+    if (word.size() < kLongestWord) {
+      word += static_cast<char>(c);
+    } else {
+      too_long = true;
+    }
+    c = buffer->snextc();
+  }
+  if (c == kEnd) in.setstate(std::ios::eofbit);
+  return true;
+}
+
+int LeadingInteger(const std::string& word) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
+  long long value = 0;
+  for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i) {
+    value = value * 10 + (word[i] - '0');
+    if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;  // saturate
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  return static_cast<int>(value);
+}
+
+std::string ValidSize(const std::string& word) {
+  const int value = LeadingInteger(word);
+  return value >= 1 && value <= 65535 ? std::to_string(value) : "";
+}
+
+bool IsValidFolderName(const std::string& word) {
+  if (word.empty() || word.size() > kLongestWord || word == "." || word == "..") return false;
+  for (const char c : word) {
+    if (static_cast<unsigned char>(c) < 32) return false;
+    if (std::string("\\/:*?\"<>|%!^&").find(c) != std::string::npos) return false;
+  }
+  return word.back() != '.' && !IsDeviceName(word);
+}
+
+std::string BoundingBox(const std::string& output_size) {
+  return output_size + "x" + output_size;
+}
+
+Preferences PreferencesFromText(std::istream& in) {
+  Preferences preferences;
+  // A byte-order mark left by an editor is no part of the size.
+  const std::istream::pos_type start = in.tellg();
+  char mark[3] = {};
+  if (!in.read(mark, sizeof mark) || std::string(mark, sizeof mark) != "\xEF\xBB\xBF") {
+    in.clear();
+    in.seekg(start);
+  }
+  std::string word;
+  bool too_long = false;
+  if (ReadWord(in, word, too_long) && !too_long && !ValidSize(word).empty()) {
+    preferences.OutputSize = ValidSize(word);
+  }
+  if (ReadWord(in, word, too_long) && !too_long && IsValidFolderName(word)) {
+    preferences.OutputFolder = word;
+  }
+  return preferences;
+}
+
+Preferences LoadPreferences() {
+  std::ifstream file(platform::HostPath(PreferencesFile), std::ios::binary);
+  if (!file) return Preferences{};
+  return PreferencesFromText(file);
+}
+
+bool SavePreferences(const Preferences& preferences) {
+  const std::string path = platform::HostPath(PreferencesFile);
+  std::string error;
+  const bool saved = platform::ReplaceFileWithText(
+      path, preferences.OutputSize + "\n" + preferences.OutputFolder + "\n", error);
+  if (saved) {
+    std::cout << "Preferences updated." << std::endl;
+  } else {
+    std::cout << "Preferences not saved: cannot write " << path << " (" << error << ")"
+              << std::endl;
+  }
+  return saved;
+}

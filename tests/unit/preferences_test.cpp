@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "preferences.h"
+
+namespace {
+
+Preferences FromText(const std::string& text) {
+  std::istringstream in(text);
+  return PreferencesFromText(in);
+}
+
+TEST(PreferencesFromText, ReadsTwoWordsAndKeepsDefaultsForWhatIsMissingOrInvalid) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* size;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"empty", "", "800", "resized"},
+      {"blank", "  \n\t\r\n \v\f", "800", "resized"},
+      {"one word", "640", "640", "resized"},
+      {"one word and a line end", "640\n", "640", "resized"},
+      {"two lines", "640\nthumbs\n", "640", "thumbs"},
+      {"one line", "640 \t thumbs", "640", "thumbs"},
+      {"CR LF", "640\r\nthumbs\r\n", "640", "thumbs"},
+      {"indented after blank lines", "\n\n   640\n\n\tthumbs", "640", "thumbs"},
+      {"further words ignored", "640\nthumbs\nmore words here\n", "640", "thumbs"},
+      {"folder of two words", "640\nmy pictures\n", "640", "my"},
+      {"byte-order mark", "\xEF\xBB\xBF" "640\nthumbs\n", "640", "thumbs"},
+      {"half a byte-order mark", "\xEF\xBB" "640\nthumbs\n", "800", "thumbs"},
+      {"size as a box", "500x500\nthumbs", "500", "thumbs"},
+      {"leading zeros", "0640\nthumbs", "640", "thumbs"},
+      {"size not a number", "abc\nthumbs", "800", "thumbs"},
+      {"size zero", "0\nthumbs", "800", "thumbs"},
+      {"size negative", "-5\nthumbs", "800", "thumbs"},
+      {"size too large", "65536\nthumbs", "800", "thumbs"},
+      {"largest size", "65535\nthumbs", "65535", "thumbs"},
+      {"huge digit string", std::string(400, '9') + "\nthumbs", "800", "thumbs"},
+      {"folder with a slash", "640\n../up\n", "640", "resized"},
+      {"folder is dot dot", "640\n..\n", "640", "resized"},
+      {"folder with a pipe", "640\na|b\n", "640", "resized"},
+      {"folder is a device", "640\nnul.txt\n", "640", "resized"},
+      {"folder too long", "640\n" + std::string(300, 'a'), "640", "resized"},
+      {"binary bytes", std::string("\x01\x02\x00\xff", 4) + " \x7f\x80", "800", "\x7f\x80"},
+      {"control byte in folder", "640 a\x1b" "b", "640", "resized"},
+  };
+  for (const Case& c : cases) {
+    const Preferences p = FromText(c.text);
+    EXPECT_EQ(p.OutputSize, c.size) << c.name;
+    EXPECT_EQ(p.OutputFolder, c.folder) << c.name;
+  }
+}
+
+TEST(ReadWord, LeavesTheEndingWhitespaceAndReportsOverlongWords) {
+  std::istringstream in("  one\ttwo\n" + std::string(1000, 'x') + " three");
+  std::string word;
+  bool too_long = true;
+  ASSERT_TRUE(ReadWord(in, word, too_long));
+  EXPECT_EQ(word, "one");
+  EXPECT_FALSE(too_long);
+  EXPECT_EQ(in.peek(), '\t');
+  ASSERT_TRUE(ReadWord(in, word, too_long));
+  EXPECT_EQ(word, "two");
+  ASSERT_TRUE(ReadWord(in, word, too_long));
+  EXPECT_TRUE(too_long);
+  EXPECT_EQ(word.size(), kLongestWord);
+  ASSERT_TRUE(ReadWord(in, word, too_long));
+  EXPECT_EQ(word, "three");
+  EXPECT_FALSE(ReadWord(in, word, too_long));
+  EXPECT_EQ(word, "three");  // a failed read leaves the target alone
+}
+
+TEST(LeadingInteger, ReadsSignAndLeadingDigits) {
+  const std::pair<const char*, int> cases[] = {
+      {"500", 500},   {"500x500", 500}, {"abc", 0},     {"-5", -5},
+      {"12abc", 12},  {"+7", 7},        {"-", 0},       {"", 0},
+      {"99999999999", 2147483647},      {"-99999999999", -2147483647 - 1},
+  };
+  for (const auto& [word, value] : cases) EXPECT_EQ(LeadingInteger(word), value) << word;
+}
+
+TEST(ValidSize, KeepsOneToTheLargestJpegEdgeAsItsNumber) {
+  EXPECT_EQ(ValidSize("1"), "1");
+  EXPECT_EQ(ValidSize("65535"), "65535");
+  EXPECT_EQ(ValidSize("0500"), "500");
+  EXPECT_EQ(ValidSize("500x500"), "500");
+  EXPECT_EQ(ValidSize("0"), "");
+  EXPECT_EQ(ValidSize("65536"), "");
+  EXPECT_EQ(ValidSize("-640"), "");
+  EXPECT_EQ(ValidSize("x"), "");
+}
+
+TEST(IsValidFolderName, AcceptsOnePlainNameOnly) {
+  for (const char* good : {"resized", "thumbs", "my-pics_2", "a.b", "COM0", "console", "\xc3\xa9t\xc3\xa9"}) {
+    EXPECT_TRUE(IsValidFolderName(good)) << good;
+  }
+  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "c:", "a*", "a?", "a\"b", "<a", "a>",
+                          "a|b", "%PATH%", "a!", "a^", "a&b", "end.", "CON", "prn", "Aux.txt",
+                          "NUL", "com1", "LPT9.x", "tab\there", "\x1b[31m"}) {
+    EXPECT_FALSE(IsValidFolderName(bad)) << bad;
+  }
+}
+
+TEST(BoundingBox, RepeatsTheSize) { EXPECT_EQ(BoundingBox("640"), "640x640"); }
+
+}  // namespace
