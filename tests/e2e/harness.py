@@ -1,0 +1,118 @@
+"""Runs the built programs as a user would, in a throw-away home folder.
+
+The install folder of that home can hold stand-in convert.exe and mogrify.exe
+that record how they were called, or the real ImageMagick launchers.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+DIST = os.environ.get("PIXSHRINK_DIST") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "build", "dist")
+PIXSHRINK = os.path.join(DIST, "Pixshrink.exe")
+INSTALLER = os.path.join(DIST, "installer")
+
+# A stand-in tool: prints that it ran and appends its call to a log, the
+# arguments as raw bytes (latin-1 keeps every byte as one character).
+RECORDER = """#!{python}
+import json, os, sys
+tool = os.path.basename(sys.argv[0])
+call = {{"tool": tool,
+         "args": [os.fsencode(a).decode("latin-1") for a in sys.argv[1:]],
+         "cwd": os.fsencode(os.getcwd()).decode("latin-1")}}
+with open(os.environ["PIXSHRINK_TEST_RECORD"], "a") as log:
+    log.write(json.dumps(call) + "\\n")
+print("[" + tool + " ran]", flush=True)
+"""
+
+
+def latin1(data):
+    """Bytes as the recorder stores them."""
+    return data.decode("latin-1") if isinstance(data, bytes) else data
+
+
+class Sandbox:
+    """A temporary HOME with Pixshrink's install folder inside it."""
+
+    def __init__(self, test):
+        self.root = tempfile.mkdtemp(prefix="pixshrink-e2e-")
+        test.addCleanup(shutil.rmtree, self.root, True)
+        self.home = os.path.join(self.root, "home")
+        self.install_dir = os.path.join(self.home, ".local", "share", "pixshrink")
+        self.work = os.path.join(self.root, "work")
+        self.log = os.path.join(self.root, "calls.log")
+        os.makedirs(self.install_dir)
+        os.makedirs(self.work)
+
+    def env(self):
+        env = {k: v for k, v in os.environ.items() if k != "XDG_DATA_HOME"}
+        env.update(HOME=self.home, PIXSHRINK_TEST_RECORD=self.log, LC_ALL="C")
+        return env
+
+    def install_recorders(self):
+        for tool in ("convert.exe", "mogrify.exe"):
+            path = os.path.join(self.install_dir, tool)
+            with open(path, "w") as f:
+                f.write(RECORDER.format(python=sys.executable))
+            os.chmod(path, 0o755)
+
+    def install_launchers(self):
+        for tool in ("convert.exe", "mogrify.exe"):
+            shutil.copy2(os.path.join(DIST, tool), self.install_dir)
+
+    def write_preferences(self, data):
+        with open(self.preferences_path(), "wb") as f:
+            f.write(data)
+
+    def preferences_path(self):
+        return os.path.join(self.install_dir, "pixshrink_preferences.txt")
+
+    def read_preferences(self):
+        with open(self.preferences_path(), "rb") as f:
+            return f.read()
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+    def make_file(self, *parts, data=b"not really an image"):
+        path = os.path.join(os.fsencode(self.work), *map(os.fsencode, parts))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def run(self, program, args, cwd=None, stdin=b"", timeout=60, merged=False):
+        """Runs `program` with byte or text arguments. With `merged`, standard
+        error goes into standard output, so the console's order shows."""
+        return subprocess.run([program] + list(args), cwd=cwd or self.work, env=self.env(),
+                              input=stdin, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT if merged else subprocess.PIPE,
+                              timeout=timeout)
+
+    def pixshrink(self, *args, **kwargs):
+        return self.run(PIXSHRINK, args, **kwargs)
+
+    def calls(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return [json.loads(line) for line in f]
+
+
+def file_call(item, output, box="800x800"):
+    """The arguments that convert.exe gets for one file item."""
+    return [latin1(item), "-filter", "catrom", "-resize", box, latin1(output)]
+
+
+def folder_call(box="800x800", folder="resized"):
+    return ["-format", "jpg", "-resize", box, "-path", folder, "*.*"]
+
+
+class E2ETestCase(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(os.path.exists(PIXSHRINK), "build first: " + PIXSHRINK)
+        self.box = Sandbox(self)
