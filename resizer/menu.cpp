@@ -1,6 +1,8 @@
 #include "menu.h"
 
 #include <iostream>
+#include <iterator>
+#include <sstream>
 
 #include "../platform/platform.h"
 #include "menu_texts.h"
@@ -9,12 +11,26 @@ namespace {
 
 bool IsYes(int key) { return key == 'y' || key == 'Y'; }
 
+// Entries are typed a line at a time. Words typed after the entry on its line
+// stay for the next entries, as in a console, where keys are read apart from
+// the typed lines; so the next key is never taken from them.
+struct TypedLine {
+  std::string rest;
+};
+
 // One typed word; at the end of input the current value stands.
-std::string ReadEntry(const std::string& current, bool& too_long) {
+std::string ReadEntry(const std::string& current, TypedLine& line, bool& too_long) {
   std::cout.flush();
   std::string word;
-  too_long = false;
-  return ReadWord(std::cin, word, too_long) ? word : current;
+  std::istringstream rest(line.rest);
+  if (ReadWord(rest, word, too_long)) {
+    line.rest.assign(std::istreambuf_iterator<char>(rest), std::istreambuf_iterator<char>());
+    return word;
+  }
+  line.rest.clear();
+  if (!ReadWord(std::cin, word, too_long)) return current;
+  std::getline(std::cin, line.rest);
+  return word;
 }
 
 void HelpScreen(const Preferences& preferences, const std::string& bounding_box) {
@@ -23,13 +39,13 @@ void HelpScreen(const Preferences& preferences, const std::string& bounding_box)
   PrintWrapped(HelpText(preferences, bounding_box), std::cout);
 }
 
-void SizeScreen(Preferences& preferences, const std::string& bounding_box,
+void SizeScreen(Preferences& preferences, const std::string& bounding_box, TypedLine& line,
                 platform::PendingKey& pending) {
   platform::ClearScreen();
   std::cout << BannerText() << "Output bounding box currently " << bounding_box << std::endl;
   std::cout << "Enter new size (e.g. 500, not 500x500): ";
   bool too_long = false;
-  const std::string entry = ReadEntry(preferences.OutputSize, too_long);
+  const std::string entry = ReadEntry(preferences.OutputSize, line, too_long);
   const std::string size = too_long ? "" : ValidSize(entry);
   if (size.empty()) {
     std::cout << "Size not changed: the size must be a whole number from 1 to 65535."
@@ -45,13 +61,13 @@ void SizeScreen(Preferences& preferences, const std::string& bounding_box,
   }
 }
 
-void FolderScreen(Preferences& preferences, platform::PendingKey& pending) {
+void FolderScreen(Preferences& preferences, TypedLine& line, platform::PendingKey& pending) {
   platform::ClearScreen();
   std::cout << BannerText() << "Output directory for folder operation currently "
             << preferences.OutputFolder << std::endl;
   std::cout << "Enter new directory: ";
   bool too_long = false;
-  const std::string entry = ReadEntry(preferences.OutputFolder, too_long);
+  const std::string entry = ReadEntry(preferences.OutputFolder, line, too_long);
   if (too_long || !IsValidFolderName(entry)) {
     std::cout << "Directory not changed: the name must be one plain folder name, without"
                  " \\ / : * ? \" < > | % ! ^ &."
@@ -71,6 +87,7 @@ void FolderScreen(Preferences& preferences, platform::PendingKey& pending) {
 
 int RunSettingsMenu(Preferences& preferences) {
   platform::PendingKey pending;
+  TypedLine line;
   for (;;) {
     const std::string bounding_box = BoundingBox(preferences.OutputSize);
     std::cout << BannerText() << MenuText(preferences, bounding_box) << std::flush;
@@ -79,10 +96,10 @@ int RunSettingsMenu(Preferences& preferences) {
         HelpScreen(preferences, bounding_box);
         break;
       case '2':
-        SizeScreen(preferences, bounding_box, pending);
+        SizeScreen(preferences, bounding_box, line, pending);
         break;
       case '3':
-        FolderScreen(preferences, pending);
+        FolderScreen(preferences, line, pending);
         break;
       case '4':
         return 0;

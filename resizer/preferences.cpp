@@ -25,16 +25,13 @@ bool IsDeviceName(const std::string& word) {
 
 }  // namespace
 
-bool ReadWord(std::istream& in, std::string& word, bool& too_long) {
-  std::streambuf* buffer = in.rdbuf();
-  too_long = false;
-  if (!in.good() || buffer == nullptr) {
-    in.setstate(std::ios::failbit);
-    return false;
-  }
+namespace {
+
+bool ReadWordFromBuffer(std::istream& in, std::streambuf& buffer, std::string& word,
+                        bool& too_long) {
   constexpr int kEnd = std::char_traits<char>::eof();
-  int c = buffer->sgetc();
-  while (c != kEnd && IsWhitespace(c)) c = buffer->snextc();
+  int c = buffer.sgetc();
+  while (c != kEnd && IsWhitespace(c)) c = buffer.snextc();
   if (c == kEnd) {
     in.setstate(std::ios::eofbit | std::ios::failbit);
     return false;
@@ -46,10 +43,28 @@ bool ReadWord(std::istream& in, std::string& word, bool& too_long) {
     } else {
       too_long = true;
     }
-    c = buffer->snextc();
+    c = buffer.snextc();
   }
   if (c == kEnd) in.setstate(std::ios::eofbit);
   return true;
+}
+
+}  // namespace
+
+bool ReadWord(std::istream& in, std::string& word, bool& too_long) {
+  too_long = false;
+  if (!in.good() || in.rdbuf() == nullptr) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
+  try {
+    return ReadWordFromBuffer(in, *in.rdbuf(), word, too_long);
+  } catch (...) {
+    // A file buffer throws when the read itself fails (a folder, an I/O
+    // error); that is the end of this stream, not of the program.
+    in.setstate(std::ios::badbit);
+    return false;
+  }
 }
 
 int LeadingInteger(const std::string& word) {

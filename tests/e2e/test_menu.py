@@ -1,0 +1,234 @@
+"""The settings menu of the built Pixshrink.exe: scripted through a pipe, and
+driven key by key in a real pseudo-terminal."""
+import os
+import pty
+import select
+import subprocess
+import termios
+import time
+import unittest
+
+from harness import PIXSHRINK, E2ETestCase, file_call
+
+BANNER = "     Pixshrink by Quorvel\n===================================\n\n"
+
+
+def menu(box="800x800", folder="resized"):
+    return BANNER + (
+        "This program is a frontend for\n"
+        "the image editing and conversion\n"
+        "package ImageMagick 6.3.7-5-Q16.\n"
+        "https://imagemagick.org\n\n"
+        "1. Help\n"
+        "2. Change output size (%s)\n"
+        "3. Change output directory (%s)\n"
+        "4. Quit\n") % (box, folder)
+
+
+PAUSE = "Press any key to continue . . . \n"
+SIZE_SCREEN = BANNER + ("Output bounding box currently %s\n"
+                        "Enter new size (e.g. 500, not 500x500): ")
+FOLDER_SCREEN = BANNER + ("Output directory for folder operation currently %s\n"
+                          "Enter new directory: ")
+SIZE_REFUSED = "Size not changed: the size must be a whole number from 1 to 65535.\n"
+FOLDER_REFUSED = ("Directory not changed: the name must be one plain folder name, without "
+                  "\\ / : * ? \" < > | % ! ^ &.\n")
+
+
+class ScriptedMenu(E2ETestCase):
+    def menu_run(self, script):
+        result = self.box.pixshrink(stdin=script.encode(), merged=True, timeout=20)
+        self.assertEqual(result.returncode, 0)
+        return result.stdout.decode()
+
+    def test_confirmed_size_is_saved_and_loaded_by_the_next_start(self):
+        out = self.menu_run("2\n640\ny\n4\n")
+        self.assertEqual(out, menu() + SIZE_SCREEN % "800x800" +
+                         "Is 640 correct (y/n)?  Preferences updated.\n" + PAUSE +
+                         menu("640x640"))
+        self.assertEqual(self.box.read_preferences(), b"640\nresized\n")
+
+        self.box.install_recorders()
+        self.box.pixshrink("a.png")
+        self.assertEqual(self.box.calls()[0]["args"], file_call("a.png", "a_640.jpg", "640x640"))
+        self.assertEqual(self.menu_run("4\n"), menu("640x640"))
+
+    def test_size_entries(self):
+        cases = [  # entry, answer, what follows the prompt, stored size (None: no file)
+            ("500x500", "y", "Is 500 correct (y/n)?  Preferences updated.\n", b"500"),
+            ("0500", "Y", "Is 500 correct (y/n)?  Preferences updated.\n", b"500"),
+            ("12abc", "y", "Is 12 correct (y/n)?  Preferences updated.\n", b"12"),
+            ("+65535", "y", "Is 65535 correct (y/n)?  Preferences updated.\n", b"65535"),
+            ("640", "n", "Is 640 correct (y/n)?  Size not changed\n", None),
+            ("640", "", "Is 640 correct (y/n)?  Size not changed\n", None),
+            ("abc", None, SIZE_REFUSED, None),
+            ("-5", None, SIZE_REFUSED, None),
+            ("0", None, SIZE_REFUSED, None),
+            ("65536", None, SIZE_REFUSED, None),
+            ("99999999999999999999", None, SIZE_REFUSED, None),
+            ("1" * 300, None, SIZE_REFUSED, None),
+        ]
+        for entry, answer, said, stored in cases:
+            with self.subTest(entry=entry, answer=answer):
+                if os.path.exists(self.box.preferences_path()):
+                    os.remove(self.box.preferences_path())
+                script = "2\n" + entry + "\n" + ("" if answer is None else answer + "\n") + "4\n"
+                out = self.menu_run(script)
+                box = "%sx%s" % (stored.decode(), stored.decode()) if stored else "800x800"
+                self.assertEqual(out, menu() + SIZE_SCREEN % "800x800" + said + PAUSE + menu(box))
+                if stored is None:
+                    self.assertFalse(os.path.exists(self.box.preferences_path()))
+                else:
+                    self.assertEqual(self.box.read_preferences(), stored + b"\nresized\n")
+
+    def test_folder_entries(self):
+        self.box.write_preferences(b"640\nthumbs\n")
+        cases = [  # entry, answer, what follows the prompt, folder afterwards
+            ("small", "y", "Is small correct (y/n)?  Preferences updated.\n", "small"),
+            ("big", "x", "Is big correct (y/n)?  Directory not changed\n", "small"),
+            ("../elsewhere", None, FOLDER_REFUSED, "small"),
+            ("a|b", None, FOLDER_REFUSED, "small"),
+            ("CON", None, FOLDER_REFUSED, "small"),
+            ("%PATH%", None, FOLDER_REFUSED, "small"),
+            ("f" * 256, None, FOLDER_REFUSED, "small"),
+        ]
+        current = "thumbs"
+        for entry, answer, said, after in cases:
+            with self.subTest(entry=entry):
+                script = "3\n" + entry + "\n" + ("" if answer is None else answer + "\n") + "4\n"
+                out = self.menu_run(script)
+                self.assertEqual(out, menu("640x640", current) + FOLDER_SCREEN % current +
+                                 said + PAUSE + menu("640x640", after))
+                self.assertEqual(self.box.read_preferences(), b"640\n" + after.encode() + b"\n")
+                current = after
+
+    def test_second_word_of_an_entry_feeds_the_next_screen(self):
+        out = self.menu_run("3\nmy pictures\ny\n2\n4\n")
+        self.assertEqual(out, menu() + FOLDER_SCREEN % "resized" +
+                         "Is my correct (y/n)?  Preferences updated.\n" + PAUSE +
+                         menu("800x800", "my") + SIZE_SCREEN % "800x800" + SIZE_REFUSED + PAUSE +
+                         menu("800x800", "my"))
+        self.assertEqual(self.box.read_preferences(), b"800\nmy\n")
+
+    def test_help_screen_and_unassigned_keys(self):
+        self.box.write_preferences(b"640\nthumbs\n")
+        out = self.menu_run("x\n\x1b\n1\n4\n")
+        self.assertEqual(out, menu("640x640", "thumbs") * 3 + BANNER + (
+            "Pixshrink resizes single/multiple\n"
+            "images or folders full of images\n"
+            "so the images fit within a box\n"
+            "640x640 pixels while maintaining\n"
+            "their aspect ratio.\n"
+            "\n"
+            "To use Pixshrink, drag and drop\n"
+            "a file or folder onto the Pixshrink\n"
+            "icon.  When images are dropped\n"
+            "in, resized files will appear\n"
+            "in the same location as the originals\n"
+            "and with the size, 640, appended\n"
+            "to the name.  When dropping entire\n"
+            "folders, a new directory called\n"
+            "\"thumbs\" will be created in each\n"
+            "folder and will contain the resized\n"
+            "images.  In this case, the filenames\n"
+            "will be unaltered.\n") + PAUSE + menu("640x640", "thumbs"))
+
+    def test_end_of_input_ends_the_menu(self):
+        cases = [  # script, transcript
+            ("", menu()),
+            ("7", menu() * 2),
+            ("2\n", menu() + SIZE_SCREEN % "800x800" + "Is 800 correct (y/n)?  Size not changed\n"
+             + PAUSE + menu()),
+            ("3", menu() + FOLDER_SCREEN % "resized" +
+             "Is resized correct (y/n)?  Directory not changed\n" + PAUSE + menu()),
+        ]
+        for script, transcript in cases:
+            with self.subTest(script=script):
+                self.assertEqual(self.menu_run(script), transcript)
+        self.assertFalse(os.path.exists(self.box.preferences_path()))
+
+    def test_a_failed_save_is_reported_and_the_old_file_kept(self):
+        self.box.write_preferences(b"640\nthumbs\n")
+        os.chmod(self.box.install_dir, 0o555)
+        self.addCleanup(os.chmod, self.box.install_dir, 0o755)
+        folder = "thumbs"
+        if os.access(self.box.install_dir, os.W_OK):
+            # root writes anywhere: a folder in the file's place, read as no file
+            os.chmod(self.box.install_dir, 0o755)
+            os.remove(self.box.preferences_path())
+            os.makedirs(os.path.join(self.box.preferences_path(), "in the way"))
+            folder = "resized"
+        out = self.menu_run("2\n500\ny\n4\n")
+        self.assertIn("Is 500 correct (y/n)?  Preferences not saved: cannot write " +
+                      self.box.preferences_path(), out)
+        self.assertNotIn("Preferences updated.", out)
+        self.assertTrue(out.endswith(PAUSE + menu("500x500", folder)), out)
+        if folder == "thumbs":
+            self.assertEqual(self.box.read_preferences(), b"640\nthumbs\n")
+
+
+class TerminalMenu(E2ETestCase):
+    """Keys pressed one at a time, without Enter, in a real pseudo-terminal."""
+
+    def setUp(self):
+        super().setUp()
+        self.master, slave = pty.openpty()
+        self.addCleanup(os.close, self.master)
+        self.original = termios.tcgetattr(slave)
+        self.process = subprocess.Popen([PIXSHRINK], cwd=self.box.work, env=self.box.env(),
+                                        stdin=slave, stdout=slave, stderr=slave)
+        self.slave = slave
+        self.addCleanup(os.close, slave)
+        self.addCleanup(self.process.kill)
+        self.screen = b""
+
+    def wait_for(self, text, count=1, timeout=10):
+        """Reads the terminal until `text` has appeared `count` times in all."""
+        deadline = time.monotonic() + timeout
+        while self.screen.count(text) < count:
+            left = deadline - time.monotonic()
+            self.assertGreater(left, 0, "waited for %r in %r" % (text, self.screen[-600:]))
+            if select.select([self.master], [], [], left)[0]:
+                self.screen += os.read(self.master, 65536)
+
+    def press(self, keys):
+        os.write(self.master, keys)
+
+    def assert_raw_mode(self):
+        lflag = termios.tcgetattr(self.slave)[3]
+        self.assertFalse(lflag & (termios.ICANON | termios.ECHO | termios.ISIG))
+
+    def test_keys_without_enter_including_ctrl_c_and_an_arrow(self):
+        quit_line = b"4. Quit\r\n"
+        self.wait_for(quit_line)
+        time.sleep(0.2)
+        self.assert_raw_mode()
+
+        self.press(b"\x03")  # Ctrl+C is an ordinary key: the menu is drawn again
+        self.wait_for(quit_line, 2)
+        self.press(b"\x1b[A")  # an arrow is two codes, 224 and 72: two redraws
+        self.wait_for(quit_line, 4)
+        self.press(b"\x1b")  # a lone Esc
+        self.wait_for(quit_line, 5)
+        self.assertIsNone(self.process.poll())
+
+        self.press(b"2")
+        self.wait_for(b"Enter new size (e.g. 500, not 500x500): ")
+        self.assertTrue(termios.tcgetattr(self.slave)[3] & termios.ECHO, "entries are echoed")
+        self.press(b"640\r")
+        self.wait_for(b"Is 640 correct (y/n)?  ")
+        self.press(b"y")
+        self.wait_for(b"Preferences updated.\r\nPress any key to continue . . . ")
+        self.press(b"q")
+        self.wait_for(b"2. Change output size (640x640)")
+        self.assertIn(b"\x1b[H\x1b[2J", self.screen, "the screen is cleared")
+
+        self.press(b"4")
+        self.assertEqual(self.process.wait(timeout=10), 0)
+        self.assertEqual(termios.tcgetattr(self.slave), self.original)
+        self.assertEqual(self.box.read_preferences(), b"640\nresized\n")
+        self.assertNotIn(b"640\r\n640", self.screen)
+
+
+if __name__ == "__main__":
+    unittest.main()
