@@ -34,6 +34,7 @@ std::string PathMessage(int error) {
     case EACCES:
     case EPERM:
     case EROFS:
+    case EISDIR:
       return "Access is denied.";
     case ENOENT:
     case ENOTDIR:
@@ -53,6 +54,12 @@ std::string Lowercase(std::string text) {
   return text;
 }
 
+// A Windows path that names no host folder (C:\DOCUME~1\\Desktop, say) stays
+// unmapped; taken as a relative name it would make a stray file here.
+bool IsUnmappedWindowsPath(const std::string& path) {
+  return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -62,6 +69,10 @@ bool IsDirectory(const std::string& path) {
 int MakeFolder(const std::string& path, const std::string& shown) {
   if (path.empty()) {
     Complain("The syntax of the command is incorrect.");
+    return 1;
+  }
+  if (IsUnmappedWindowsPath(path)) {
+    Complain(PathMessage(ENOENT));
     return 1;
   }
   struct stat info {};
@@ -112,6 +123,8 @@ bool CopyBytes(int from, int to) {
 // Copies through a temporary file beside the target and a rename, so an
 // existing target (even a running program) is replaced whole or not at all.
 int CopyFile(const std::string& source, std::string target, std::ostream& out) {
+  if (IsUnmappedWindowsPath(source)) return CopyFailed(FileMessage(ENOENT), out);
+  if (IsUnmappedWindowsPath(target)) return CopyFailed(PathMessage(ENOENT), out);
   const int from = open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (from < 0) return CopyFailed(FileMessage(errno), out);
   struct stat source_info {};
@@ -160,6 +173,10 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 int DeleteFile(const std::string& path) {
+  if (IsUnmappedWindowsPath(path)) {
+    Complain(PathMessage(ENOENT));
+    return 1;
+  }
   if (unlink(path.c_str()) == 0) return 0;
   Complain(errno == ENOENT ? "Could Not Find " + AbsolutePath(path) : PathMessage(errno));
   return 1;

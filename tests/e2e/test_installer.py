@@ -1,0 +1,190 @@
+"""The built installer, run from a copy of the shipped folder on a fresh account."""
+import filecmp
+import os
+import pwd
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import DIST, INSTALLER, E2ETestCase
+
+SHIPPED = ["convert.exe", "Pixshrink.exe", "mogrify.exe", "pixshrink_preferences.txt",
+           "Shortcut to Pixshrink.exe.lnk"]
+WINDOWS_SHORTCUT = os.environ.get("PIXSHRINK_WINDOWS_SHORTCUT", "")
+COPIED = "        1 file(s) copied.\n"
+NOT_COPIED = "        0 file(s) copied.\n"
+PAUSE = "Press any key to continue . . . \n"
+
+
+def copy_lines(user):
+    lines = ['copy "%s" "C:\\PROGRA~1\\PIXSHR~1\\%s"\n' % (name, name) for name in SHIPPED]
+    desktop = ('copy "Shortcut to Pixshrink.exe.lnk" '
+               '"C:\\DOCUME~1\\%s\\Desktop\\Pixshrink.exe.lnk"\n' % user)
+    return lines, desktop
+
+
+MKDIR = 'mkdir "C:\\Program files\\Pixshrink"\n'
+
+
+class InstallerCase(E2ETestCase):
+    """A copy of the shipped folder and a home with a desktop but no install."""
+
+    def setUp(self):
+        super().setUp()
+        shutil.rmtree(self.box.install_dir)  # a fresh account has none
+        self.shipped = os.path.join(self.box.root, "shipped")
+        shutil.copytree(DIST, self.shipped)
+        self.desktop = os.path.join(self.box.home, "Desktop")
+        os.makedirs(self.desktop)
+        self.user = pwd.getpwuid(os.geteuid()).pw_name
+
+    def install(self, **env):
+        environment = self.box.env()
+        environment.pop("USERNAME", None)  # learnt from the login name
+        environment.update(env)
+        result = subprocess.run([os.path.join(self.shipped, "installer")], cwd=self.shipped,
+                                env=environment, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        self.assertEqual(result.returncode, 0)
+        return result.stdout.decode()
+
+    def assert_installed(self):
+        for name in SHIPPED:
+            self.assertTrue(filecmp.cmp(os.path.join(self.shipped, name),
+                                        os.path.join(self.box.install_dir, name), shallow=False),
+                            name)
+        self.assertTrue(filecmp.cmp(os.path.join(self.shipped, SHIPPED[4]),
+                                    os.path.join(self.desktop, "Pixshrink.exe.lnk"),
+                                    shallow=False))
+        self.assertFalse(os.path.exists(os.path.join(self.shipped, "user.txt")))
+
+
+class Installer(InstallerCase):
+    def test_fresh_install_shows_its_seven_lines_in_order(self):
+        out = self.install()
+        copies, desktop = copy_lines(self.user)
+        self.assertEqual(out, MKDIR + "".join(line + COPIED for line in copies) +
+                         desktop + COPIED + PAUSE)
+        self.assertTrue(os.access(os.path.join(self.box.install_dir, "Pixshrink.exe"), os.X_OK))
+        self.assert_installed()
+
+    def test_installed_pixshrink_resizes_with_the_installed_tools(self):
+        self.install()
+        image = os.path.join(self.box.work, "photo.png")
+        subprocess.run(["convert", "-size", "1000x500", "xc:orange", image], check=True)
+        result = self.box.run(os.path.join(self.box.install_dir, "Pixshrink.exe"), [image])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = subprocess.run(["identify", "-format", "%m %wx%h",
+                              os.path.join(self.box.work, "photo_800.jpg")],
+                             capture_output=True, text=True, check=True).stdout
+        self.assertEqual(out, "JPEG 800x400")
+
+    def test_second_install_reports_the_folder_and_replaces_the_files(self):
+        self.install()
+        with open(os.path.join(self.box.install_dir, "convert.exe"), "wb") as f:
+            f.write(b"stale")
+        out = self.install()
+        self.assertTrue(out.startswith(
+            "A subdirectory or file C:\\Program files\\Pixshrink already exists.\n" + MKDIR +
+            'copy "convert.exe"'), out)
+        self.assertEqual(out.count(COPIED), 6)
+        self.assert_installed()
+
+    def test_faults_on_the_way_stop_nothing(self):
+        os.remove(os.path.join(self.shipped, "mogrify.exe"))
+        shutil.rmtree(self.desktop)
+        with open(os.path.join(self.shipped, "user.txt"), "w") as f:
+            f.write("left over from before\n")
+        out = self.install()
+        copies, desktop = copy_lines(self.user)
+        self.assertEqual(out, MKDIR + copies[0] + COPIED + copies[1] + COPIED + copies[2] +
+                         "The system cannot find the file specified.\n" + NOT_COPIED +
+                         copies[3] + COPIED + copies[4] + COPIED +
+                         desktop + "The system cannot find the path specified.\n" + NOT_COPIED +
+                         PAUSE)
+        self.assertFalse(os.path.exists(os.path.join(self.box.install_dir, "mogrify.exe")))
+        self.assertFalse(os.path.exists(os.path.join(self.shipped, "user.txt")))
+
+    def test_user_names_that_name_no_desktop(self):
+        cases = [  # USERNAME as the environment holds it, the name the installer uses
+            ("", ""),
+            ("John Doe", "John"),
+            ("a=b", "a=b"),
+        ]
+        for value, name in cases:
+            with self.subTest(value=value):
+                out = self.install(USERNAME=value)
+                _, desktop = copy_lines(name)
+                self.assertTrue(out.endswith(
+                    desktop + "The system cannot find the path specified.\n" + NOT_COPIED +
+                    PAUSE), out)
+                self.assertEqual(os.listdir(self.desktop), [])
+                self.assertEqual(sorted(os.listdir(self.shipped)), sorted(SHIPPED + ["installer"]),
+                                 "no stray file from an unmapped path")
+
+    def test_a_user_txt_that_cannot_be_written_or_read(self):
+        os.makedirs(os.path.join(self.shipped, "user.txt"))
+        out = self.install()
+        _, desktop = copy_lines("")
+        self.assertTrue(out.endswith(
+            "The system cannot find the path specified.\n"  # set username > user.txt
+            "Access is denied.\n"  # del user.txt
+            + desktop + "The system cannot find the path specified.\n" + NOT_COPIED + PAUSE), out)
+
+
+class Shortcuts(unittest.TestCase):
+    def test_windows_shell_link_reads_back_in_lnkinfo(self):
+        self.assertTrue(os.path.exists(WINDOWS_SHORTCUT), WINDOWS_SHORTCUT)
+        out = subprocess.run(["lnkinfo", WINDOWS_SHORTCUT], capture_output=True, text=True,
+                             check=True).stdout
+        self.assertRegex(out, r"Local path\s*: C:\\PROGRA~1\\PIXSHR~1\\Pixshrink\.exe\n")
+        self.assertRegex(out, r"Working directory\s*: C:\\PROGRA~1\\PIXSHR~1\\\n")
+        self.assertRegex(out, r"Drive type\s*: Fixed")
+
+    def test_desktop_entry_is_valid(self):
+        with tempfile.TemporaryDirectory() as folder:
+            entry = os.path.join(folder, "pixshrink.desktop")
+            shutil.copy(os.path.join(DIST, "Shortcut to Pixshrink.exe.lnk"), entry)
+            result = subprocess.run(["desktop-file-validate", entry], capture_output=True,
+                                    text=True)
+            self.assertEqual((result.returncode, result.stdout), (0, ""))
+
+
+class DesktopLaunch(InstallerCase):
+    """Dropping files on the installed shortcut, as a desktop launches it."""
+
+    def test_files_dropped_on_the_shortcut_are_resized(self):
+        self.install()
+        # The launcher opens a terminal for the entry; this one runs the command in place.
+        bin_dir = os.path.join(self.box.root, "bin")
+        os.makedirs(bin_dir)
+        terminal = os.path.join(bin_dir, "xterm")
+        with open(terminal, "w") as f:
+            f.write('#!/bin/sh\nwhile [ "$1" != -e ]; do shift; done\nshift\nexec "$@"\n')
+        os.chmod(terminal, 0o755)
+        names = ["a b $(touch pwned);x.png", "plain.png"]
+        for name in names:
+            subprocess.run(["convert", "-size", "1200x300", "xc:teal",
+                            os.path.join(self.box.work, name)], check=True)
+        entry = os.path.join(self.box.root, "pixshrink.desktop")
+        shutil.copy(os.path.join(self.desktop, "Pixshrink.exe.lnk"), entry)
+        env = self.box.env()
+        env["PATH"] = bin_dir + os.pathsep + env["PATH"]
+        subprocess.run(["gio", "launch", entry] + [os.path.join(self.box.work, n) for n in names],
+                       env=env, check=True, timeout=30, capture_output=True)
+        outputs = [os.path.join(self.box.work, n[:-4] + "_800.jpg") for n in names]
+        deadline = time.monotonic() + 30
+        while not all(os.path.exists(o) for o in outputs) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        time.sleep(0.5)  # let the last write finish
+        for output in outputs:
+            out = subprocess.run(["identify", "-format", "%wx%h", output],
+                                 capture_output=True, text=True).stdout
+            self.assertEqual(out, "800x200", output)
+        self.assertFalse(os.path.exists(os.path.join(self.box.work, "pwned")))
+
+
+if __name__ == "__main__":
+    unittest.main()
