@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <cctype>
+
 std::string QuotedWord(const std::string& text) {
   std::string quoted = "\"";
   for (const char c : text) {
@@ -17,10 +19,30 @@ std::string OutputPath(const std::string& item, const std::string& output_size) 
   return (cut ? item.substr(0, dot) : item) + "_" + output_size + ".jpg";
 }
 
+std::string PlainImageMagickPath(const std::string& item) {
+  if (item.empty() || item[0] == '/' || item[0] == '\\') return item;
+  const bool drive = item.size() >= 2 && std::isalpha(static_cast<unsigned char>(item[0])) &&
+                     item[1] == ':';
+  if (drive) return item;
+  const std::size_t colon = item.find(':');
+  const bool format_prefix = colon != std::string::npos && colon < item.find_first_of("/\\");
+  return item[0] == '-' || item[0] == '@' || format_prefix ? "./" + item : item;
+}
+
+std::string KeepPercentSigns(const std::string& output_path) {
+  std::string kept;
+  for (const char c : output_path) {
+    kept += c;
+    if (c == '%') kept += '%';
+  }
+  return kept;
+}
+
 std::string FileCommand(const std::string& install_dir, const std::string& item,
                         const std::string& output_size, const std::string& bounding_box) {
-  return install_dir + "convert.exe " + QuotedWord(item) + " -filter catrom -resize " +
-         bounding_box + " " + QuotedWord(OutputPath(item, output_size));
+  const std::string path = PlainImageMagickPath(item);
+  return install_dir + "convert.exe " + QuotedWord(path) + " -filter catrom -resize " +
+         bounding_box + " " + QuotedWord(KeepPercentSigns(OutputPath(path, output_size)));
 }
 
 std::string SubfolderCommand(const std::string& output_folder) {

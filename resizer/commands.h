@@ -12,6 +12,14 @@ std::string QuotedWord(const std::string& text);
 // its own name (not one that starts the name), then "_", the size and ".jpg".
 std::string OutputPath(const std::string& item, const std::string& output_size);
 
+// ImageMagick takes a name that starts with "-" for an option, one that starts
+// with "@" for a list of names and "png:x" for a format prefix. Such a relative
+// name gets "./" in front, which makes it a plain path; others stay as they are.
+std::string PlainImageMagickPath(const std::string& item);
+
+// ImageMagick fills in %d and the like in an output name; "%%" is one "%".
+std::string KeepPercentSigns(const std::string& output_path);
+
 // convert.exe "ITEM" -filter catrom -resize BOX "OUTPUT"
 std::string FileCommand(const std::string& install_dir, const std::string& item,
                         const std::string& output_size, const std::string& bounding_box);

@@ -108,26 +108,34 @@ class MissingTools(E2ETestCase):
 
 
 class HostileNames(E2ETestCase):
-    NAMES = [
+    PLAIN = [
         b"sp ace.png", b'quo"te.png', b'""', b"$(touch pwned).png", b"`touch pwned`.png",
         b"semi;touch pwned.png", b"amp&touch pwned.png", b"pi|pe.png", b"star*.png",
-        b"a>pwned.png", b"%PATH%.png", b"^caret!.png", b"tab\there.png", b"new\nline.png",
-        b"\xff\xfe not utf-8.png", b"C:\\PROGRA~1\\x.png",
+        b"a>pwned.png", b"^caret!.png", b"tab\there.png", b"new\nline.png", b"pic[1].png",
+        b"\xff\xfe not utf-8.png", b"C:\\PROGRA~1\\x.png", b"~tilde.png",
+    ]
+    # Names that ImageMagick would read as something else: what it is given instead.
+    MISREAD = [
+        (b"-resize.png", b"./-resize.png", b"./-resize_800.jpg"),
+        (b"@list.png", b"./@list.png", b"./@list_800.jpg"),
+        (b"jpg:photo.png", b"./jpg:photo.png", b"./jpg:photo_800.jpg"),
+        (b"%PATH%%d.png", b"%PATH%%d.png", b"%%PATH%%%%d_800.jpg"),
     ]
 
     def test_every_name_reaches_the_tool_as_one_argument_byte_for_byte(self):
         self.box.install_recorders()
-        for name in self.NAMES:
+        cases = [(name, name, (name[:name.rfind(b".")] if b".png" in name else name) +
+                  b"_800.jpg") for name in self.PLAIN] + self.MISREAD
+        for name, _, _ in cases:
             if b"\\" not in name:
                 self.box.make_file(name.decode("latin-1"), data=b"source")
-        result = self.box.pixshrink(*self.NAMES)
+        result = self.box.pixshrink(*[name for name, _, _ in cases])
 
         self.assertEqual(result.returncode, 0)
         calls = self.box.calls()
-        self.assertEqual(len(calls), len(self.NAMES))
-        for name, call in zip(self.NAMES, calls):
-            stem = name[:name.rfind(b".")] if b".png" in name else name
-            self.assertEqual(call["args"], file_call(name, stem + b"_800.jpg"), name)
+        self.assertEqual(len(calls), len(cases))
+        for (name, given, output), call in zip(cases, calls):
+            self.assertEqual(call["args"], file_call(given, output), name)
         self.assertFalse(os.path.exists(self.box.path("pwned")))
         self.assertFalse(os.path.exists(os.path.join(self.box.install_dir, "x.png")))
 

@@ -54,6 +54,25 @@ TEST(OutputPath, StaysBesideTheItemAndNeverCollidesForDifferentStems) {
   }
 }
 
+TEST(FileCommand, KeepsNamesThatImageMagickWouldMisreadPlain) {
+  const std::pair<const char*, const char*> cases[] = {  // item, its two words
+      {"-resize.png", "\"./-resize.png\" -filter catrom -resize 800x800 \"./-resize_800.jpg\""},
+      {"@list.png", "\"./@list.png\" -filter catrom -resize 800x800 \"./@list_800.jpg\""},
+      {"jpg:photo.png", "\"./jpg:photo.png\" -filter catrom -resize 800x800 \"./jpg:photo_800.jpg\""},
+      {"label:x/a.png", "\"./label:x/a.png\" -filter catrom -resize 800x800 \"./label:x/a_800.jpg\""},
+      {"a%d.png", "\"a%d.png\" -filter catrom -resize 800x800 \"a%%d_800.jpg\""},
+      {"/pics/-a:b.png", "\"/pics/-a:b.png\" -filter catrom -resize 800x800 \"/pics/-a:b_800.jpg\""},
+      {"pics/x:y.png", "\"pics/x:y.png\" -filter catrom -resize 800x800 \"pics/x:y_800.jpg\""},
+      {"C:\\pics\\-a.png", "\"C:\\pics\\-a.png\" -filter catrom -resize 800x800 \"C:\\pics\\-a_800.jpg\""},
+      {"C:a.png", "\"C:a.png\" -filter catrom -resize 800x800 \"C:a_800.jpg\""},
+      {"pic[1].png", "\"pic[1].png\" -filter catrom -resize 800x800 \"pic[1]_800.jpg\""},
+  };
+  for (const auto& [item, words] : cases) {
+    EXPECT_EQ(FileCommand("", item, "800", "800x800"), std::string("convert.exe ") + words)
+        << item;
+  }
+}
+
 TEST(QuotedWord, DoublesQuotesInsideTheName) {
   EXPECT_EQ(QuotedWord("a b"), "\"a b\"");
   EXPECT_EQ(QuotedWord("say \"hi\".jpg"), "\"say \"\"hi\"\".jpg\"");
