@@ -1,0 +1,184 @@
+"""What users really drop, end to end with the real ImageMagick: odd names,
+things that are no image, places that cannot be read or written, and broken
+settings files. Each gets a message or the defaults, never a changed source."""
+import hashlib
+import os
+import shutil
+import subprocess
+import unittest
+
+from harness import PIXSHRINK, E2ETestCase
+
+NOBODY = 65534
+
+
+def make_image(path, size="200x100"):
+    """An image at exactly `path`: ImageMagick itself would read % and : in it."""
+    made = os.path.join(os.path.dirname(path), b"made.png" if isinstance(path, bytes)
+                        else "made.png")
+    subprocess.run(["convert", "-size", size, "xc:steelblue", made], check=True)
+    os.rename(made, path)
+
+
+def dimensions(path):
+    # From the file's own folder: ImageMagick reads [ in a path elsewhere as a pattern.
+    folder, name = os.path.split(os.fsencode(path))
+    return subprocess.run(["identify", "-format", "%m %wx%h", b"./" + name],
+                          cwd=folder, capture_output=True, check=True).stdout.decode()
+
+
+def digests(folder):
+    """Every file below `folder`, by its bytes."""
+    found = {}
+    for top, _, files in os.walk(os.fsencode(folder)):
+        for name in files:
+            path = os.path.join(top, name)
+            with open(path, "rb") as f:
+                found[path] = hashlib.sha256(f.read()).hexdigest()
+    return found
+
+
+class HostileInput(E2ETestCase):
+    def setUp(self):
+        super().setUp()
+        self.box.install_launchers()
+        shutil.copy2(PIXSHRINK, self.box.install_dir)
+        self.box.write_preferences(b"100\nresized\n")  # small boxes keep the tests quick
+
+    def run_pixshrink(self, *items, restricted=False):
+        """Runs the installed Pixshrink; `restricted` drops root's rights, so
+        that unreadable and read-only places are what they are for a user."""
+        program = os.path.join(self.box.install_dir, "Pixshrink.exe")
+        preexec = None
+        if restricted and os.geteuid() == 0:
+            subprocess.run(["chown", "-R", "%d:%d" % (NOBODY, NOBODY), self.box.root], check=True)
+            os.chmod(self.box.root, 0o755)
+
+            def preexec():
+                os.setgroups([])
+                os.setgid(NOBODY)
+                os.setuid(NOBODY)
+        result = subprocess.run([program] + list(items), cwd=self.box.work, env=self.box.env(),
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=300,
+                                preexec_fn=preexec)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result
+
+    def test_odd_names_get_their_copy_beside_them(self):
+        names = [
+            b"sp ace.png", b'quo"te.png', b"$(touch pwned).png", b"`touch pwned`.png",
+            b"semi;touch pwned.png", b"amp&b.png", b"pi|pe.png", b"new\nline.png",
+            b"\xff\xfe latin.png", b"-resize.png", b"@list.png", b"jpg:photo.png",
+            b"pic[1].png", b"a%d.png", b"star*.png", b"~tilde.png", b"100%.png",
+        ]
+        for name in names:
+            make_image(os.path.join(os.fsencode(self.box.work), name))
+        long_folder = os.fsencode(self.box.work)
+        while len(long_folder) < 3990 - 200:
+            long_folder = os.path.join(long_folder, b"d" * 200)
+        os.makedirs(long_folder)
+        long_item = os.path.join(long_folder, b"x" * (3995 - len(long_folder)) + b".png")
+        self.assertEqual(len(long_item), 4000)
+        make_image(long_item)
+        # ImageMagick reads * ? [ in a path outside the current folder as a pattern.
+        os.makedirs(self.box.path("sub"))
+        elsewhere = [os.fsencode(self.box.path("sub", n)) for n in ("photo [1].png", "a*?.png")]
+        for path in elsewhere:
+            make_image(path)
+        before = digests(self.box.work)
+
+        items = names + [long_item] + elsewhere
+        result = self.run_pixshrink(*items)
+
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.stdout, b"".join(b"converting: " + n + b"\n" for n in items))
+        for name in items:
+            output = name[:name.rfind(b".")] + b"_100.jpg"
+            path = os.path.join(os.fsencode(self.box.work), output)
+            self.assertEqual(dimensions(path), "JPEG 100x50", name)
+        self.assertFalse(os.path.exists(self.box.path("pwned")))
+        after = digests(self.box.work)
+        self.assertEqual({p: after[p] for p in before}, before, "sources unchanged")
+
+    def test_things_that_are_no_image_get_the_tools_message(self):
+        self.box.make_file("notes.txt", data=b"plain text, no image\n")
+        self.box.make_file("empty.png", data=b"")
+        self.box.make_file("garbage.jpg", data=os.urandom(5000))
+        items = ["missing.png", "notes.txt", "empty.png", "garbage.jpg", "no/such/folder"]
+        before = digests(self.box.work)
+        result = self.run_pixshrink(*items)
+        self.assertEqual(result.stdout, "".join("converting: %s\n" % i for i in items).encode())
+        for item in items:
+            self.assertIn(item.encode(), result.stderr)
+        for output in ("missing_100.jpg", "notes_100.jpg", "empty_100.jpg"):
+            self.assertFalse(os.path.exists(self.box.path(output)), output)
+        after = digests(self.box.work)
+        self.assertEqual({p: after[p] for p in before}, before, "sources unchanged")
+
+    def test_folder_with_images_and_other_files(self):
+        album = self.box.path("album")
+        os.makedirs(os.path.join(album, "sub.d"))
+        make_image(os.path.join(album, "a.png"), "400x100")
+        make_image(os.path.join(album, "-b.gif"), "100x400")
+        make_image(os.path.join(album, "jpg:c.png"))
+        make_image(os.path.join(album, "c.jpg"))
+        self.box.make_file("album", "readme.txt", data=b"not an image\n")
+        self.box.make_file("album", "noext", data=b"no extension\n")
+        before = digests(album)
+
+        result = self.run_pixshrink("album")
+
+        self.assertEqual(sorted(os.listdir(os.path.join(album, "resized"))),
+                         ["-b.jpg", "a.jpg", "c.jpg"])
+        self.assertEqual(dimensions(os.path.join(album, "resized", "a.jpg")), "JPEG 100x25")
+        self.assertEqual(dimensions(os.path.join(album, "resized", "-b.jpg")), "JPEG 25x100")
+        self.assertIn(b"readme.txt", result.stderr)
+        self.assertIn(b"skipped jpg:c.png", result.stderr)
+        after = digests(album)
+        self.assertEqual({p: after[p] for p in before}, before, "sources unchanged")
+
+    def test_places_that_cannot_be_read_or_written(self):
+        make_image(self.box.path("secret.png"))
+        os.chmod(self.box.path("secret.png"), 0)
+        os.makedirs(self.box.path("locked"))
+        make_image(self.box.path("locked", "a.png"))
+        os.chmod(self.box.path("locked"), 0)
+        os.makedirs(self.box.path("readonly"))
+        make_image(self.box.path("readonly", "a.png"))
+        os.chmod(self.box.path("readonly"), 0o555)
+        self.addCleanup(os.chmod, self.box.path("locked"), 0o755)
+        self.addCleanup(os.chmod, self.box.path("readonly"), 0o755)
+
+        result = self.run_pixshrink("secret.png", "locked", "readonly", "readonly/a.png",
+                                    restricted=True)
+
+        self.assertEqual(result.stdout, b"converting: secret.png\nconverting: locked\n"
+                                        b"converting: readonly\nconverting: readonly/a.png\n")
+        errors = result.stderr.decode(errors="replace")
+        self.assertIn("secret.png", errors)
+        self.assertIn("`locked'", errors)  # tried as a file
+        self.assertIn("Access is denied.", errors)  # mkdir resized in the read-only folder
+        self.assertEqual(os.listdir(self.box.path("readonly")), ["a.png"])
+        self.assertFalse(os.path.exists(self.box.path("secret_100.jpg")))
+
+    def test_broken_settings_files_give_the_defaults(self):
+        make_image(self.box.path("a.png"), "1000x500")
+        cases = [  # name, file bytes, permissions
+            ("binary", bytes(range(256)) * 64, 0o644),
+            ("a 50 MB word", b"9" * (50 * 1024 * 1024), 0o644),
+            ("unreadable", b"100\nresized\n", 0),
+        ]
+        for name, data, mode in cases:
+            with self.subTest(name):
+                self.box.write_preferences(data)
+                os.chmod(self.box.preferences_path(), mode)
+                output = self.box.path("a_800.jpg")
+                if os.path.exists(output):
+                    os.remove(output)
+                self.run_pixshrink("a.png", restricted=(mode == 0))
+                self.assertEqual(dimensions(output), "JPEG 800x400")
+                os.chmod(self.box.preferences_path(), 0o644)
+
+
+if __name__ == "__main__":
+    unittest.main()
