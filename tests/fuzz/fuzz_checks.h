@@ -1,0 +1,14 @@
+// What must hold for any input at all, checked by the fuzz targets and, for
+// the inputs kept in regressions/, by the unit tests.
+#pragma once
+
+#include <string>
+
+// The settings read from any file text are valid ones. "" when all holds,
+// else what went wrong.
+std::string CheckPreferencesText(const std::string& text);
+
+// Any dropped name comes back from the composed command as the very word
+// handed to ImageMagick, and no text makes the interpreter's parsing or path
+// mapping misbehave.
+std::string CheckCommandLine(const std::string& text);
