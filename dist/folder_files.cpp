@@ -16,7 +16,8 @@ std::vector<std::string> FolderFiles(const std::string& pattern,
         skipped.push_back(name);
         continue;
       }
-      files.push_back(name[0] == '/' ? name : "./" + name);
+      // "./" only where needed: ImageMagick takes longer over every such path.
+      files.push_back(name[0] == '-' || name[0] == '@' ? "./" + name : name);
     }
   }
   globfree(&matches);

@@ -9,8 +9,8 @@
 #include <vector>
 
 // The files that `pattern` matches, as mogrify should be given them: regular
-// files only, sorted, relative ones with "./" in front (mogrify would take
-// "-x.png" for an option and "@x.png" for a list of names). A name holding ":"
+// files only, sorted, with "./" in front of a name that mogrify would take for
+// an option ("-x.png") or a list of names ("@x.png"). A name holding ":"
 // is left out and put in `skipped`: mogrify cuts such a name at the ":" and
 // writes its copy beside the sources, over whatever file has the rest's name.
 std::vector<std::string> FolderFiles(const std::string& pattern, std::vector<std::string>& skipped);

@@ -25,7 +25,7 @@ TEST(FolderFiles, GivesPlainPathsAndLeavesOutNamesWithAColon) {
 
   Names skipped;
   EXPECT_EQ(FolderFiles("*.*", skipped),
-            (Names{"./-resize.png", "./@list.png", "./a%d.png", "./b.png", "./p[1].png"}));
+            (Names{"./-resize.png", "./@list.png", "a%d.png", "b.png", "p[1].png"}));
   EXPECT_EQ(skipped, (Names{"Shot 10:00.png", "jpg:photo.png"}));
 
   skipped.clear();
