@@ -2,7 +2,7 @@
 // names which) and hands its arguments to the system's ImageMagick: the tool
 // itself (version 6), or `magick TOOL` (version 7). For mogrify it expands a
 // final file pattern (Pixshrink's "*.*") itself; see folder_files.h.
-#include <sys/stat.h>
+// A path that ImageMagick 6 would misread goes over as a link (path_aliases.h).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,17 +15,9 @@
 #include <vector>
 
 #include "folder_files.h"
+#include "path_aliases.h"
 
 namespace {
-
-std::string CurrentFolder() {
-  std::vector<char> buffer(4096);
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return ".";
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
-}
 
 constexpr bool kIsMogrify = std::string_view(LAUNCHED_TOOL) == "mogrify";
 // Well below the kernel's limits for one command line.
@@ -64,51 +56,6 @@ int RunTool(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-bool HasGlobCharacters(const std::string& text) {
-  return text.find_first_of("*?[") != std::string::npos;
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// ImageMagick 6 misreads an existing file whose name holds * ? or [ when it
-// lies outside the current folder: it takes the file's bytes for a list of
-// names. Such a file is handed over as a link without those characters, in a
-// folder of its own that is removed afterwards.
-struct Aliases {
-  std::string folder;
-  std::vector<std::string> links;
-};
-
-std::string AliasFor(const std::string& path, Aliases& aliases) {
-  if (aliases.folder.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") +
-                         "/pixshrink-XXXXXX";
-    if (mkdtemp(folder.data()) == nullptr) return path;
-    aliases.folder = folder;
-  }
-  const std::string name = path.substr(path.rfind('/') + 1);
-  const std::size_t dot = name.rfind('.');
-  std::string extension = dot == std::string::npos ? "" : name.substr(dot);
-  if (HasGlobCharacters(extension)) extension.clear();
-  const std::string link =
-      aliases.folder + "/" + std::to_string(aliases.links.size()) + extension;
-  if (symlink(path[0] == '/' ? path.c_str() : (CurrentFolder() + "/" + path).c_str(),
-              link.c_str()) != 0) {
-    return path;
-  }
-  aliases.links.push_back(link);
-  return link;
-}
-
-void RemoveAliases(const Aliases& aliases) {
-  for (const std::string& link : aliases.links) unlink(link.c_str());
-  if (!aliases.folder.empty()) rmdir(aliases.folder.c_str());
-}
-
 bool IsPattern(const std::string& arg) {
   return !arg.empty() && arg[0] != '-' && arg.find_first_of("*?[") != std::string::npos;
 }
@@ -118,11 +65,9 @@ bool IsPattern(const std::string& arg) {
 int main(int argc, char* argv[]) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!kIsMogrify || args.empty() || !IsPattern(args.back())) {
-    Aliases aliases;
+    PathAliases aliases;
     for (std::string& arg : args) {
-      if (arg.find('/') != std::string::npos && HasGlobCharacters(arg) && IsRegularFile(arg)) {
-        arg = AliasFor(arg, aliases);
-      }
+      if (NeedsAlias(arg)) arg = AliasFor(arg, aliases);
     }
     if (aliases.links.empty()) {
       ExecTool(args);
