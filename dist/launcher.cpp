@@ -22,7 +22,7 @@ namespace {
 constexpr bool kIsMogrify = std::string_view(LAUNCHED_TOOL) == "mogrify";
 // Well below the kernel's limits for one command line.
 constexpr std::size_t kMaxNamesPerRun = 2000;
-constexpr std::size_t kMaxBytesPerRun = 256 * 1024;
+constexpr std::size_t kMaxBytesPerRun = std::size_t{256} * 1024;
 
 // Replaces this process with the tool; returns only when neither is installed.
 void ExecTool(const std::vector<std::string>& args) {

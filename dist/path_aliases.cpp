@@ -44,7 +44,7 @@ std::string AliasFor(const std::string& path, PathAliases& aliases) {
   const std::size_t dot = name.rfind('.');
   std::string extension = dot == std::string::npos ? "" : name.substr(dot);
   if (HasGlobCharacters(extension)) extension.clear();
-  const std::string link =
+  std::string link =
       aliases.folder + "/" + std::to_string(aliases.links.size()) + extension;
   if (symlink(path[0] == '/' ? path.c_str() : (CurrentFolder() + "/" + path).c_str(),
               link.c_str()) != 0) {

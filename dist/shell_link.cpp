@@ -31,7 +31,7 @@ std::string Header(std::uint32_t link_flags) {
   header += std::string("\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
   Put32(header, link_flags);
   Put32(header, kFileAttributeArchive);
-  header += std::string(3 * 8, '\0');  // creation, access and write times: unknown
+  header += std::string(std::size_t{3} * 8, '\0');  // creation, access and write times: unknown
   Put32(header, 0);                    // target size: unknown
   Put32(header, 0);                    // icon index
   Put32(header, kShowNormal);

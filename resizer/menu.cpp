@@ -102,9 +102,8 @@ int RunSettingsMenu(Preferences& preferences) {
         FolderScreen(preferences, line, pending);
         break;
       case '4':
+      case -1:  // no key can ever come: redrawing would never end
         return 0;
-      case -1:
-        return 0;  // no key can ever come: redrawing would never end
       default:
         continue;
     }
