@@ -194,14 +194,16 @@ class TerminalMenu(E2ETestCase):
     def press(self, keys):
         os.write(self.master, keys)
 
-    def assert_raw_mode(self):
-        lflag = termios.tcgetattr(self.slave)[3]
-        self.assertFalse(lflag & (termios.ICANON | termios.ECHO | termios.ISIG))
+    def assert_raw_mode(self, timeout=10):
+        """The program switches the mode right after drawing; give it that moment."""
+        deadline = time.monotonic() + timeout
+        while termios.tcgetattr(self.slave)[3] & (termios.ICANON | termios.ECHO | termios.ISIG):
+            self.assertLess(time.monotonic(), deadline, "the terminal never went raw")
+            time.sleep(0.05)
 
     def test_keys_without_enter_including_ctrl_c_and_an_arrow(self):
         quit_line = b"4. Quit\r\n"
         self.wait_for(quit_line)
-        time.sleep(0.2)
         self.assert_raw_mode()
 
         self.press(b"\x03")  # Ctrl+C is an ordinary key: the menu is drawn again
