@@ -30,6 +30,26 @@ print("[" + tool + " ran]", flush=True)
 """
 
 
+def make_image(path, size="200x100", pattern="xc:steelblue"):
+    """An image at exactly `path`, made under a plain name and renamed, since
+    ImageMagick would read % and : in the name itself."""
+    folder, name = os.path.split(os.fsencode(path))
+    extension = os.path.splitext(name)[1]
+    if not extension[1:].isalnum():
+        extension = b".png"
+    made = os.path.join(folder, b"made-by-test" + extension)  # the format follows the name
+    subprocess.run(["convert", "-size", size, "-seed", "7", pattern, made], check=True)
+    os.rename(made, path)
+
+
+def dimensions(path):
+    """Format and size of an image, such as "JPEG 800x600". Asked from the
+    file's own folder: ImageMagick reads [ in a path elsewhere as a pattern."""
+    folder, name = os.path.split(os.fsencode(path))
+    return subprocess.run(["identify", "-format", "%m %wx%h", b"./" + name],
+                          cwd=folder or None, capture_output=True, check=True).stdout.decode()
+
+
 def latin1(data):
     """Bytes as the recorder stores them."""
     return data.decode("latin-1") if isinstance(data, bytes) else data

@@ -7,24 +7,9 @@ import shutil
 import subprocess
 import unittest
 
-from harness import PIXSHRINK, E2ETestCase
+from harness import PIXSHRINK, E2ETestCase, dimensions, make_image
 
 NOBODY = 65534
-
-
-def make_image(path, size="200x100"):
-    """An image at exactly `path`: ImageMagick itself would read % and : in it."""
-    made = os.path.join(os.path.dirname(path), b"made.png" if isinstance(path, bytes)
-                        else "made.png")
-    subprocess.run(["convert", "-size", size, "xc:steelblue", made], check=True)
-    os.rename(made, path)
-
-
-def dimensions(path):
-    # From the file's own folder: ImageMagick reads [ in a path elsewhere as a pattern.
-    folder, name = os.path.split(os.fsencode(path))
-    return subprocess.run(["identify", "-format", "%m %wx%h", b"./" + name],
-                          cwd=folder, capture_output=True, check=True).stdout.decode()
 
 
 def digests(folder):

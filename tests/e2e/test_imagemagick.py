@@ -1,20 +1,9 @@
 """The real ImageMagick from Debian's packages, through the shipped launchers."""
 import hashlib
 import os
-import subprocess
 import unittest
 
-from harness import E2ETestCase
-
-
-def make_image(path, size, pattern="plasma:fractal"):
-    subprocess.run(["convert", "-size", size, "-seed", "7", pattern, path], check=True)
-
-
-def dimensions(path):
-    out = subprocess.run(["identify", "-format", "%m %wx%h", path],
-                         check=True, capture_output=True, text=True).stdout
-    return out
+from harness import E2ETestCase, dimensions, make_image
 
 
 def digest(path):
@@ -29,7 +18,7 @@ class RealImageMagick(E2ETestCase):
 
     def test_dropped_file_gets_a_jpeg_copy_that_fits_the_box(self):
         source = self.box.path("holiday photo.v2.png")
-        make_image(source, "1600x1200")
+        make_image(source, "1600x1200", "plasma:fractal")
         before = digest(source)
         result = self.box.pixshrink(source)
 
@@ -39,7 +28,7 @@ class RealImageMagick(E2ETestCase):
 
     def test_dropped_folder_gets_a_subfolder_of_resized_jpegs(self):
         os.makedirs(self.box.path("album"))
-        make_image(self.box.path("album", "wide.png"), "1600x1200")
+        make_image(self.box.path("album", "wide.png"), "1600x1200", "plasma:fractal")
         make_image(self.box.path("album", "tall.gif"), "600x1500", "gradient:red-blue")
         before = {n: digest(self.box.path("album", n)) for n in ("wide.png", "tall.gif")}
         self.box.write_preferences(b"800\nsmall\n")

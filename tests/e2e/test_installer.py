@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from harness import DIST, INSTALLER, E2ETestCase
+from harness import DIST, INSTALLER, E2ETestCase, dimensions, make_image
 
 SHIPPED = ["convert.exe", "Pixshrink.exe", "mogrify.exe", "pixshrink_preferences.txt",
            "Shortcut to Pixshrink.exe.lnk"]
@@ -73,13 +73,10 @@ class Installer(InstallerCase):
     def test_installed_pixshrink_resizes_with_the_installed_tools(self):
         self.install()
         image = os.path.join(self.box.work, "photo.png")
-        subprocess.run(["convert", "-size", "1000x500", "xc:orange", image], check=True)
+        make_image(image, "1000x500", "xc:orange")
         result = self.box.run(os.path.join(self.box.install_dir, "Pixshrink.exe"), [image])
         self.assertEqual(result.returncode, 0, result.stderr)
-        out = subprocess.run(["identify", "-format", "%m %wx%h",
-                              os.path.join(self.box.work, "photo_800.jpg")],
-                             capture_output=True, text=True, check=True).stdout
-        self.assertEqual(out, "JPEG 800x400")
+        self.assertEqual(dimensions(os.path.join(self.box.work, "photo_800.jpg")), "JPEG 800x400")
 
     def test_second_install_reports_the_folder_and_replaces_the_files(self):
         self.install()
@@ -166,8 +163,7 @@ class DesktopLaunch(InstallerCase):
         os.chmod(terminal, 0o755)
         names = ["a b $(touch pwned);x.png", "plain.png"]
         for name in names:
-            subprocess.run(["convert", "-size", "1200x300", "xc:teal",
-                            os.path.join(self.box.work, name)], check=True)
+            make_image(os.path.join(self.box.work, name), "1200x300", "xc:teal")
         entry = os.path.join(self.box.root, "pixshrink.desktop")
         shutil.copy(os.path.join(self.desktop, "Pixshrink.exe.lnk"), entry)
         env = self.box.env()
@@ -180,9 +176,7 @@ class DesktopLaunch(InstallerCase):
             time.sleep(0.2)
         time.sleep(0.5)  # let the last write finish
         for output in outputs:
-            out = subprocess.run(["identify", "-format", "%wx%h", output],
-                                 capture_output=True, text=True).stdout
-            self.assertEqual(out, "800x200", output)
+            self.assertEqual(dimensions(output), "JPEG 800x200", output)
         self.assertFalse(os.path.exists(os.path.join(self.box.work, "pwned")))
 
 
