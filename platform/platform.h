@@ -33,6 +33,9 @@ void PauseForKey();
 // elsewhere the install and desktop folders are mapped to real folders.
 std::string HostPath(const std::string& windows_path);
 
+// Whether two names that differ only in case name the same file here.
+bool NamesIgnoreCase();
+
 // Replaces the file at `host_path` with `text` (written as text) through a
 // temporary file and a rename, so a failed write never leaves a truncated
 // file behind. On failure `error` says why and the old file is untouched.

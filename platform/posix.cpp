@@ -57,6 +57,8 @@ std::string HostPath(const std::string& windows_path) {
   return posix_shell::MapWindowsPath(windows_path, posix_shell::CurrentHostFolders());
 }
 
+bool NamesIgnoreCase() { return false; }
+
 namespace {
 
 // Creates the folders leading to `file`, as a first save needs the install folder.

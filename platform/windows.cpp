@@ -47,6 +47,8 @@ void PauseForKey() { RunCommand("pause"); }
 
 std::string HostPath(const std::string& windows_path) { return windows_path; }
 
+bool NamesIgnoreCase() { return true; }
+
 namespace {
 
 std::string LastErrorText() {

@@ -1,24 +1,33 @@
 #include "batch.h"
 
 #include <iostream>
+#include <set>
 
 #include "../platform/platform.h"
 #include "commands.h"
+#include "copy_names.h"
 
 int ResizeDroppedItems(const std::vector<std::string>& items, const std::string& install_dir,
                        const Preferences& preferences, const std::string& bounding_box) {
   // Relative items mean what the user typed, so every folder item is left again.
   const std::string start_directory = platform::CurrentDirectory();
+  // Copies named so far: a later item never replaces an earlier one's copy.
+  std::set<std::string> taken_outputs;
   for (const std::string& item : items) {
     std::cout << "converting: " << item << std::endl;
     if (platform::ChangeDirectory(item)) {
       platform::RunCommand(SubfolderCommand(preferences.OutputFolder));
       platform::RunCommand(FolderCommand(install_dir, bounding_box, preferences.OutputFolder));
       platform::ChangeDirectory(start_directory);
-    } else {
-      platform::RunCommand(
-          FileCommand(install_dir, item, preferences.OutputSize, bounding_box));
+      continue;
     }
+    const std::string wanted = FileOutputPath(item, preferences.OutputSize);
+    const std::string output = ClaimName(wanted, taken_outputs, platform::NamesIgnoreCase());
+    if (output != wanted) {
+      std::cout << "copy named " << output << ", since " << wanted
+                << " is the copy of an earlier item" << std::endl;
+    }
+    platform::RunCommand(FileCommandTo(install_dir, item, output, bounding_box));
   }
   return 0;
 }

@@ -38,11 +38,20 @@ std::string KeepPercentSigns(const std::string& output_path) {
   return kept;
 }
 
+std::string FileOutputPath(const std::string& item, const std::string& output_size) {
+  return OutputPath(PlainImageMagickPath(item), output_size);
+}
+
 std::string FileCommand(const std::string& install_dir, const std::string& item,
                         const std::string& output_size, const std::string& bounding_box) {
-  const std::string path = PlainImageMagickPath(item);
-  return install_dir + "convert.exe " + QuotedWord(path) + " -filter catrom -resize " +
-         bounding_box + " " + QuotedWord(KeepPercentSigns(OutputPath(path, output_size)));
+  return FileCommandTo(install_dir, item, FileOutputPath(item, output_size), bounding_box);
+}
+
+std::string FileCommandTo(const std::string& install_dir, const std::string& item,
+                          const std::string& output_path, const std::string& bounding_box) {
+  return install_dir + "convert.exe " + QuotedWord(PlainImageMagickPath(item)) +
+         " -filter catrom -resize " + bounding_box + " " +
+         QuotedWord(KeepPercentSigns(output_path));
 }
 
 std::string SubfolderCommand(const std::string& output_folder) {

@@ -20,9 +20,17 @@ std::string PlainImageMagickPath(const std::string& item);
 // ImageMagick fills in %d and the like in an output name; "%%" is one "%".
 std::string KeepPercentSigns(const std::string& output_path);
 
+// Where the copy of a file item goes, as its command names it.
+std::string FileOutputPath(const std::string& item, const std::string& output_size);
+
 // convert.exe "ITEM" -filter catrom -resize BOX "OUTPUT"
 std::string FileCommand(const std::string& install_dir, const std::string& item,
                         const std::string& output_size, const std::string& bounding_box);
+
+// The same, with the copy going to `output_path` (one of FileOutputPath's
+// names, or a distinct one when that is taken).
+std::string FileCommandTo(const std::string& install_dir, const std::string& item,
+                          const std::string& output_path, const std::string& bounding_box);
 
 // mkdir FOLDER, run inside the dropped folder.
 std::string SubfolderCommand(const std::string& output_folder);

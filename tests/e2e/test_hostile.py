@@ -85,18 +85,24 @@ class HostileInput(E2ETestCase):
         after = digests(self.box.work)
         self.assertEqual({p: after[p] for p in before}, before, "sources unchanged")
 
-    def test_things_that_are_no_image_get_the_tools_message(self):
+    def test_things_that_are_no_image_get_one_line_each(self):
         self.box.make_file("notes.txt", data=b"plain text, no image\n")
         self.box.make_file("empty.png", data=b"")
-        self.box.make_file("garbage.jpg", data=os.urandom(5000))
-        items = ["missing.png", "notes.txt", "empty.png", "garbage.jpg", "no/such/folder"]
+        self.box.make_file("garbage.jpg", data=b"\xff\xd8" + os.urandom(5000))
+        reasons = [  # item, what the console says of it
+            ("missing.png", "no such file"),
+            ("notes.txt", "not an image"),
+            ("empty.png", "empty file"),
+            ("garbage.jpg", "damaged or unreadable image"),
+            ("no/such/folder", "no such file"),
+        ]
+        items = [item for item, _ in reasons]
         before = digests(self.box.work)
         result = self.run_pixshrink(*items)
         self.assertEqual(result.stdout, "".join("converting: %s\n" % i for i in items).encode())
-        for item in items:
-            self.assertIn(item.encode(), result.stderr)
-        for output in ("missing_100.jpg", "notes_100.jpg", "empty_100.jpg"):
-            self.assertFalse(os.path.exists(self.box.path(output)), output)
+        self.assertEqual(result.stderr.decode(),
+                         "".join("%s: no copy (%s)\n" % reason for reason in reasons))
+        self.assertEqual(sorted(os.listdir(self.box.work)), ["empty.png", "garbage.jpg", "notes.txt"])
         after = digests(self.box.work)
         self.assertEqual({p: after[p] for p in before}, before, "sources unchanged")
 
@@ -114,11 +120,12 @@ class HostileInput(E2ETestCase):
         result = self.run_pixshrink("album")
 
         self.assertEqual(sorted(os.listdir(os.path.join(album, "resized"))),
-                         ["-b.jpg", "a.jpg", "c.jpg"])
+                         ["-b.jpg", "a.jpg", "c.jpg", "jpg:c.jpg"])
         self.assertEqual(dimensions(os.path.join(album, "resized", "a.jpg")), "JPEG 100x25")
         self.assertEqual(dimensions(os.path.join(album, "resized", "-b.jpg")), "JPEG 25x100")
-        self.assertIn(b"readme.txt", result.stderr)
-        self.assertIn(b"skipped jpg:c.png", result.stderr)
+        self.assertIn(b"noext: no copy (not an image)\n", result.stderr)
+        self.assertIn(b"readme.txt: no copy (not an image)\n", result.stderr)
+        self.assertIn(b"4 copies in resized; 2 files got none.\n", result.stdout)
         after = digests(album)
         self.assertEqual({p: after[p] for p in before}, before, "sources unchanged")
 
@@ -141,7 +148,8 @@ class HostileInput(E2ETestCase):
                                         b"converting: readonly\nconverting: readonly/a.png\n")
         errors = result.stderr.decode(errors="replace")
         self.assertIn("secret.png", errors)
-        self.assertIn("`locked'", errors)  # tried as a file
+        self.assertIn("secret.png: no copy (cannot be read here)", errors)
+        self.assertIn("locked: no copy (a folder that cannot be opened)", errors)  # tried as a file
         self.assertIn("Access is denied.", errors)  # mkdir resized in the read-only folder
         self.assertEqual(os.listdir(self.box.path("readonly")), ["a.png"])
         self.assertFalse(os.path.exists(self.box.path("secret_100.jpg")))

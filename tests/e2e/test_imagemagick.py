@@ -41,12 +41,13 @@ class RealImageMagick(E2ETestCase):
         self.assertEqual(dimensions(self.box.path("album", "small", "tall.jpg")), "JPEG 320x800")
         self.assertEqual({n: digest(self.box.path("album", n)) for n in before}, before)
 
-    def test_a_file_that_is_no_image_gets_the_tools_message(self):
+    def test_a_file_that_is_no_image_gets_a_line_saying_so(self):
         self.box.make_file("notes.txt", data=b"just text\n")
         result = self.box.pixshrink("notes.txt", "nothing.png")
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, b"converting: notes.txt\nconverting: nothing.png\n")
-        self.assertIn(b"convert", result.stderr)
+        self.assertEqual(result.stderr, b"notes.txt: no copy (not an image)\n"
+                                        b"nothing.png: no copy (no such file)\n")
         self.assertFalse(os.path.exists(self.box.path("nothing_800.jpg")))
 
 

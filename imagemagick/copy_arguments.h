@@ -1,0 +1,23 @@
+// The ImageMagick arguments for one copy: its first frame, on white, resized,
+// written as JPEG to standard output (the adapter puts it in place itself).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tool_arguments.h"
+
+struct CopyRecipe {
+  std::string source;               // an absolute path
+  std::optional<Box> decode_size;   // a JPEG decoded smaller, see copy_geometry.h
+  std::string filter;               // empty: ImageMagick's default
+  Box size;
+  bool exact_size = false;          // `size` is the copy's own size, not a box
+};
+
+// How ImageMagick reads exactly the file at `absolute_path`, first frame
+// only: "%" doubled, since a frame selection makes it fill in "%d".
+std::string FirstFrameOf(const std::string& absolute_path);
+
+std::vector<std::string> CopyArguments(const CopyRecipe& recipe);

@@ -1,0 +1,58 @@
+#include "copy_names.h"
+
+#include <cctype>
+
+namespace {
+
+// Where the extension of the last path component starts; its end if none.
+std::size_t ExtensionStart(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  const std::size_t name_start = separator == std::string::npos ? 0 : separator + 1;
+  const std::size_t dot = path.rfind('.');
+  return dot != std::string::npos && dot > name_start ? dot : path.size();
+}
+
+}  // namespace
+
+std::string FolderCopyName(const std::string& file_name) {
+  return file_name.substr(0, ExtensionStart(file_name)) + ".jpg";
+}
+
+std::string NumberedName(const std::string& path, int number) {
+  const std::size_t extension = ExtensionStart(path);
+  return path.substr(0, extension) + " (" + std::to_string(number) + ")" +
+         path.substr(extension);
+}
+
+std::string NameKey(const std::string& name, bool ignore_case) {
+  if (!ignore_case) return name;
+  std::string key = name;
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+std::string ClaimName(const std::string& wanted, std::set<std::string>& taken, bool ignore_case) {
+  std::string name = wanted;
+  for (int number = 2; taken.count(NameKey(name, ignore_case)) != 0; ++number) {
+    name = NumberedName(wanted, number);
+  }
+  taken.insert(NameKey(name, ignore_case));
+  return name;
+}
+
+std::vector<std::string> DistinctCopyNames(const std::vector<std::string>& wanted,
+                                           bool ignore_case) {
+  std::vector<std::string> names(wanted.size());
+  std::set<std::string> taken;
+  std::vector<std::size_t> later;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    if (taken.insert(NameKey(wanted[i], ignore_case)).second) {
+      names[i] = wanted[i];
+    } else {
+      later.push_back(i);
+    }
+  }
+  // Numbered names only after every plain one is known, so none is taken away.
+  for (const std::size_t i : later) names[i] = ClaimName(wanted[i], taken, ignore_case);
+  return names;
+}

@@ -1,0 +1,27 @@
+// Names of copies. Two sources never share a copy: the first keeps the plain
+// name and each later one gets the first free "NAME (2).jpg", "NAME (3).jpg"...
+// Pixshrink uses the same rule for file items, the adapter for a folder.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+// A file's copy in the output folder: its name cut at the last "." that does
+// not start it, then ".jpg" ("a.b.png" -> "a.b.jpg", "photo" -> "photo.jpg").
+std::string FolderCopyName(const std::string& file_name);
+
+// `path` with " (N)" before the extension of its last component.
+std::string NumberedName(const std::string& path, int number);
+
+// How names compare where they are stored: Windows folders ignore case.
+std::string NameKey(const std::string& name, bool ignore_case);
+
+// `wanted` itself when its key is not in `taken`, else the first free
+// numbered name. The name given is added to `taken`.
+std::string ClaimName(const std::string& wanted, std::set<std::string>& taken, bool ignore_case);
+
+// Distinct names for copies wanted in this order: every name wanted once
+// stays; of a shared one, the first wanter keeps it, the others are numbered.
+std::vector<std::string> DistinctCopyNames(const std::vector<std::string>& wanted,
+                                           bool ignore_case);

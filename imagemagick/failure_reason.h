@@ -1,0 +1,8 @@
+// One line in plain words for a file that got no copy, from what ImageMagick
+// said about it (often a screenful, repeated per frame).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+std::string FailureReason(const std::string& imagemagick_errors, std::uintmax_t source_size);

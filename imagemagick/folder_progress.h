@@ -1,0 +1,28 @@
+// What a folder run shows: on a terminal one line updated in place (done/total
+// and the current file); a line per file that got no copy or a changed name;
+// one summary line at the end. Shared by the workers, so it locks.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+struct FolderProgress {
+  std::mutex lock;
+  bool on_terminal = false;
+  std::size_t total = 0;
+  std::size_t done = 0;
+  std::size_t without_copy = 0;
+  std::size_t shown_width = 0;  // of the progress line now on screen
+};
+
+void ShowStarted(FolderProgress& progress, const std::string& name);
+// `problem` empty: the copy was made; else why not (or what is wrong with it).
+void ShowFinished(FolderProgress& progress, const std::string& name, bool made,
+                  const std::string& problem);
+void ShowNote(FolderProgress& progress, const std::string& line);
+void ShowSummary(FolderProgress& progress, const std::string& output_folder);
+
+// The progress line, cut to fit `width` columns without splitting a character.
+std::string ProgressLine(std::size_t done, std::size_t total, const std::string& name,
+                         std::size_t width);

@@ -1,0 +1,96 @@
+#include "jpeg_file.h"
+
+#include <fstream>
+
+namespace {
+
+constexpr int kStartOfImage = 0xD8;
+constexpr int kEndOfImage = 0xD9;
+constexpr int kStartOfScan = 0xDA;
+
+bool IsFrameHeader(int marker) {
+  // SOF0-SOF15 but DHT (C4), JPG (C8) and DAC (CC).
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+bool HasNoLength(int marker) {
+  return marker == 0x01 || (marker >= 0xD0 && marker <= kEndOfImage);
+}
+
+int ReadByte(std::istream& in) {
+  const int c = in.get();
+  return c == std::char_traits<char>::eof() ? -1 : c;
+}
+
+long ReadWord(std::istream& in) {
+  const int high = ReadByte(in);
+  const int low = ReadByte(in);
+  return high < 0 || low < 0 ? -1 : (high << 8) | low;
+}
+
+bool StartsWithStartOfImage(std::istream& in) {
+  return ReadByte(in) == 0xFF && ReadByte(in) == kStartOfImage;
+}
+
+// The next marker code, past any fill bytes; -1 where the stream breaks off.
+int ReadMarker(std::istream& in) {
+  if (ReadByte(in) != 0xFF) return -1;
+  int marker = ReadByte(in);
+  while (marker == 0xFF) marker = ReadByte(in);
+  return marker;
+}
+
+// Walks the header segments up to the image data. Calls `on_frame` with the
+// stream at a frame header's body; stops early when it returns true.
+template <typename OnFrame>
+int WalkHeaders(std::istream& in, OnFrame on_frame) {
+  if (!StartsWithStartOfImage(in)) return -1;
+  for (;;) {
+    const int marker = ReadMarker(in);
+    if (marker < 0 || marker == kEndOfImage) return -1;
+    if (HasNoLength(marker)) continue;
+    const long length = ReadWord(in);
+    if (length < 2) return -1;
+    const std::streampos body = in.tellg();
+    if (marker == kStartOfScan) return marker;
+    if (IsFrameHeader(marker) && on_frame(in)) return marker;
+    in.clear();
+    in.seekg(body + std::streamoff(length - 2));
+    if (!in) return -1;
+  }
+}
+
+}  // namespace
+
+std::optional<Box> ReadJpegDimensions(std::istream& in) {
+  std::optional<Box> found;
+  WalkHeaders(in, [&found](std::istream& frame) {
+    ReadByte(frame);  // sample precision
+    const long height = ReadWord(frame);
+    const long width = ReadWord(frame);
+    if (width > 0 && height > 0) found = Box{width, height};
+    return true;
+  });
+  return found;
+}
+
+bool IsCompleteJpeg(std::istream& in) {
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 4) return false;
+  in.seekg(size - 2);
+  if (ReadByte(in) != 0xFF || ReadByte(in) != kEndOfImage) return false;
+  in.clear();
+  in.seekg(0);
+  bool has_frame = false;
+  const int reached = WalkHeaders(in, [&has_frame](std::istream&) {
+    has_frame = true;
+    return false;
+  });
+  return reached == kStartOfScan && has_frame && in.tellg() <= size - 2;
+}
+
+bool LooksLikeJpeg(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return in && StartsWithStartOfImage(in);
+}

@@ -1,0 +1,55 @@
+// Lies in the install folder as convert.exe or mogrify.exe (ADAPTED_TOOL says
+// which) and does what Pixshrink asks of that tool with the installed
+// ImageMagick, carefully: every copy whole or not at all, one per source,
+// on white, and a folder's files shared among the cores. Argument lists that
+// are not Pixshrink's go to the ImageMagick tool unchanged.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "folder_copies.h"
+#include "make_copy.h"
+#include "os.h"
+#include "tool_arguments.h"
+
+namespace {
+
+constexpr std::string_view kTool = ADAPTED_TOOL;
+
+int CopyFile(const std::vector<std::string>& imagemagick, const FileRequest& request) {
+  const CopyOutcome outcome =
+      MakeCopy(imagemagick, adapter_os::NativePath(request.source),
+               adapter_os::NativePath(request.target), request.box, request.filter);
+  if (adapter_os::StopRequested()) adapter_os::EndAsStopped();
+  if (!outcome.made) {
+    std::fprintf(stderr, "%s: no copy (%s)\n", request.source.c_str(), outcome.problem.c_str());
+  } else if (!outcome.problem.empty()) {
+    std::fprintf(stderr, "%s: %s\n", request.source.c_str(), outcome.problem.c_str());
+  }
+  return outcome.made ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const std::vector<std::string> args = adapter_os::Arguments(argc, argv);
+  const std::vector<std::string> imagemagick = adapter_os::ImageMagickCommand("convert");
+  const std::vector<std::string> passthrough = adapter_os::ImageMagickCommand(std::string(kTool));
+  if (imagemagick.empty()) {
+    std::fprintf(stderr, "%s: ImageMagick is not installed here; please install it.\n",
+                 std::string(kTool).c_str());
+    return 127;
+  }
+  const std::optional<FileRequest> file =
+      kTool == "convert" ? ParseConvertArguments(args) : std::nullopt;
+  const std::optional<FolderRequest> folder =
+      kTool == "mogrify" ? ParseMogrifyArguments(args) : std::nullopt;
+  if (!file && !folder) {
+    std::vector<std::string> command = passthrough;
+    command.insert(command.end(), args.begin(), args.end());
+    return adapter_os::RunOnConsole(command);
+  }
+  adapter_os::InstallStopHandlers();
+  return file ? CopyFile(imagemagick, *file) : CopyFolder(imagemagick, *folder);
+}

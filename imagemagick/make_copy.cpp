@@ -1,0 +1,97 @@
+#include "make_copy.h"
+
+#include <fstream>
+
+#include "copy_arguments.h"
+#include "copy_geometry.h"
+#include "failure_reason.h"
+#include "jpeg_file.h"
+#include "os.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A hidden name beside the target, new for this copy; empty when the folder
+// takes no new file (then `error` says why).
+fs::path NewTemporaryFile(const fs::path& target, std::string& error) {
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const fs::path candidate =
+        folder / adapter_os::NativePath(".pixshrink-partial-" + std::to_string(attempt) + ".jpg");
+    if (adapter_os::CreateNewFile(candidate, error)) return candidate;
+    std::error_code ignored;
+    if (!fs::exists(fs::symlink_status(candidate, ignored))) return {};
+  }
+  return {};
+}
+
+bool IsWholeJpeg(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return in && IsCompleteJpeg(in);
+}
+
+CopyRecipe RecipeFor(const fs::path& source, const Box& box, const std::string& filter) {
+  CopyRecipe recipe{adapter_os::PathText(source), std::nullopt, filter, box, false};
+  std::ifstream in(source, std::ios::binary);
+  if (!in) return recipe;
+  const std::optional<Box> dimensions = ReadJpegDimensions(in);
+  if (!dimensions) return recipe;
+  recipe.decode_size = ReducedDecodeSize(dimensions->width, dimensions->height, box);
+  if (recipe.decode_size) {
+    // The decoder's size is rounded its own way; the copy keeps the full image's.
+    recipe.size = FitInBox(dimensions->width, dimensions->height, box);
+    recipe.exact_size = true;
+  }
+  return recipe;
+}
+
+bool MentionsDamage(const std::string& errors) {
+  for (const char* phrase : {"Corrupt", "Premature end", "premature end", "truncated"}) {
+    if (errors.find(phrase) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path& source,
+                     const fs::path& target, const Box& box, const std::string& filter) {
+  std::error_code error;
+  const fs::file_status status = fs::status(source, error);
+  if (!fs::exists(status)) return {false, "no such file"};
+  if (fs::is_directory(status)) return {false, "a folder that cannot be opened"};
+  const std::uintmax_t source_size = fs::file_size(source, error);
+  if (!std::ifstream(source, std::ios::binary)) return {false, "cannot be read here"};
+
+  std::string why;
+  const fs::path temporary = NewTemporaryFile(target, why);
+  if (temporary.empty()) return {false, "cannot write beside the copy's place: " + why};
+
+  std::vector<std::string> command = imagemagick;
+  const std::vector<std::string> args = CopyArguments(RecipeFor(fs::absolute(source), box, filter));
+  command.insert(command.end(), args.begin(), args.end());
+  const adapter_os::ToolRun run = adapter_os::RunWithOutputFile(command, temporary);
+
+  CopyOutcome outcome;
+  if (adapter_os::StopRequested()) {
+    outcome.problem = "stopped";
+  } else if (!run.started) {
+    outcome.problem = "ImageMagick could not be started: " + run.errors;
+  } else if (run.status != 0) {
+    outcome.problem = FailureReason(run.errors, source_size);
+  } else if (!IsWholeJpeg(temporary)) {
+    outcome.problem = "the copy could not be written whole (is the disk full?)";
+  } else {
+    fs::rename(temporary, target, error);
+    if (error) {
+      outcome.problem = "cannot put the copy in place: " + error.message();
+    } else {
+      outcome.made = true;
+      if (MentionsDamage(run.errors)) outcome.problem = "damaged image; the copy shows what could be read";
+      return outcome;
+    }
+  }
+  fs::remove(temporary, error);
+  return outcome;
+}

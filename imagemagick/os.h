@@ -1,0 +1,56 @@
+// What the adapter needs of the host, one file per OS: os_posix.cpp beside
+// os_windows.cpp. Paths travel as UTF-8 text everywhere else.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace adapter_os {
+
+// The program's arguments as UTF-8 text, whatever the console's code page.
+std::vector<std::string> Arguments(int argc, char* argv[]);
+
+std::filesystem::path NativePath(const std::string& text);
+std::string PathText(const std::filesystem::path& path);
+
+// Hidden files are not part of a folder's "*.*" here: dot files on POSIX,
+// the hidden and system attributes on Windows.
+bool IsHidden(const std::filesystem::directory_entry& entry);
+
+// Windows folders ignore the case of names.
+bool NamesIgnoreCase();
+
+bool StandardOutputIsTerminal();
+
+// The installed ImageMagick as a command prefix: {"magick"} for version 7,
+// {"convert"} (or {"mogrify"}) for version 6; empty when none is found.
+std::vector<std::string> ImageMagickCommand(const std::string& tool);
+
+// Creates `path` as a new, empty file; false (and why) when it exists or
+// cannot be made.
+bool CreateNewFile(const std::filesystem::path& path, std::string& error);
+
+struct ToolRun {
+  bool started = false;
+  int status = -1;
+  std::string errors;  // what the tool wrote to its standard error
+};
+
+// Runs `command` with its standard output written into the existing file
+// `output`, and its standard error collected. Ends the tool early when a
+// stop was requested.
+ToolRun RunWithOutputFile(const std::vector<std::string>& command,
+                          const std::filesystem::path& output);
+
+// Runs `command` on the shared console and returns its exit status.
+int RunOnConsole(const std::vector<std::string>& command);
+
+// Ctrl+C, or a request to end, lets the running copies be cleaned up first:
+// StopRequested() turns true, and EndAsStopped() then ends the process as
+// the signal would have.
+void InstallStopHandlers();
+bool StopRequested();
+[[noreturn]] void EndAsStopped();
+
+}  // namespace adapter_os

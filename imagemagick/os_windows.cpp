@@ -1,0 +1,253 @@
+// Windows side of the adapter: ImageMagick 7's magick.exe started with
+// CreateProcessW, names in UTF-8 throughout, Ctrl+C through a console handler.
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600
+#endif
+#include <windows.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "os.h"
+
+namespace adapter_os {
+
+namespace {
+
+// The one piece of state the console handler must reach.
+std::atomic<bool> stop_requested{false};
+
+BOOL WINAPI RememberStop(DWORD) {
+  stop_requested = true;
+  return TRUE;
+}
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+// One argument as CommandLineToArgvW reads it back.
+std::wstring QuotedArgument(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
+}
+
+std::wstring CommandLine(const std::vector<std::string>& command) {
+  std::wstring line;
+  for (const std::string& word : command) {
+    if (!line.empty()) line += L' ';
+    line += QuotedArgument(Wide(word));
+  }
+  return line;
+}
+
+std::wstring ProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::wstring RegisteredImageMagickFolder() {
+  wchar_t folder[MAX_PATH * 2];
+  DWORD size = sizeof folder;
+  for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    size = sizeof folder;
+    if (RegGetValueW(root, L"SOFTWARE\\ImageMagick\\Current", L"BinPath", RRF_RT_REG_SZ, nullptr,
+                     folder, &size) == ERROR_SUCCESS) {
+      return std::wstring(folder) + L"\\";
+    }
+  }
+  return {};
+}
+
+// magick.exe beside this program, on the PATH, or where the installer registered it.
+std::wstring FindMagick() {
+  if (IsFile(ProgramFolder() + L"magick.exe")) return ProgramFolder() + L"magick.exe";
+  wchar_t found[MAX_PATH * 2];
+  if (SearchPathW(nullptr, L"magick.exe", nullptr, MAX_PATH * 2, found, nullptr) > 0) return found;
+  const std::wstring registered = RegisteredImageMagickFolder();
+  if (!registered.empty() && IsFile(registered + L"magick.exe")) return registered + L"magick.exe";
+  return {};
+}
+
+HANDLE Inheritable(HANDLE handle) {
+  SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  return handle;
+}
+
+// Starts `command` with exactly these three handles inherited, so that the
+// children of other workers never hold this child's pipe open.
+bool Start(const std::vector<std::string>& command, HANDLE input, HANDLE output, HANDLE error,
+           PROCESS_INFORMATION& process) {
+  HANDLE handles[3] = {Inheritable(input), Inheritable(output), Inheritable(error)};
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> storage(size);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  InitializeProcThreadAttributeList(attributes, 1, 0, &size);
+  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
+                            sizeof handles, nullptr, nullptr);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = output;
+  startup.StartupInfo.hStdError = error;
+  std::wstring line = CommandLine(command);
+  const std::wstring program = Wide(command[0]);
+  const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                      EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                                      &startup.StartupInfo, &process);
+  DeleteProcThreadAttributeList(attributes);
+  return started != 0;
+}
+
+int WaitFor(HANDLE process) {
+  WaitForSingleObject(process, INFINITE);
+  DWORD status = 1;
+  GetExitCodeProcess(process, &status);
+  return static_cast<int>(status);
+}
+
+}  // namespace
+
+std::vector<std::string> Arguments(int, char*[]) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(Utf8(wide[i]));
+  LocalFree(wide);
+  SetConsoleOutputCP(CP_UTF8);
+  return args;
+}
+
+std::filesystem::path NativePath(const std::string& text) { return std::filesystem::u8path(text); }
+
+std::string PathText(const std::filesystem::path& path) { return path.u8string(); }
+
+bool IsHidden(const std::filesystem::directory_entry& entry) {
+  const DWORD attributes = GetFileAttributesW(entry.path().c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+}
+
+bool NamesIgnoreCase() { return true; }
+
+bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+std::vector<std::string> ImageMagickCommand(const std::string& tool) {
+  const std::wstring magick = FindMagick();
+  if (magick.empty()) return {};
+  if (tool == "convert") return {Utf8(magick)};
+  return {Utf8(magick), tool};
+}
+
+bool CreateNewFile(const std::filesystem::path& path, std::string& error) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = "cannot create a file there (Windows error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  CloseHandle(file);
+  return true;
+}
+
+ToolRun RunWithOutputFile(const std::vector<std::string>& command,
+                          const std::filesystem::path& output) {
+  ToolRun run;
+  const HANDLE file = CreateFileW(output.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (file == INVALID_HANDLE_VALUE || input == INVALID_HANDLE_VALUE ||
+      !CreatePipe(&read_end, &write_end, nullptr, 0)) {
+    run.errors = "Windows error " + std::to_string(GetLastError());
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+    return run;
+  }
+  PROCESS_INFORMATION process{};
+  run.started = Start(command, input, file, write_end, process);
+  if (!run.started) run.errors = "Windows error " + std::to_string(GetLastError());
+  CloseHandle(file);
+  CloseHandle(input);
+  CloseHandle(write_end);
+  if (run.started) {
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+      if (run.errors.size() < 64 * 1024) run.errors.append(buffer, n);
+    }
+    run.status = WaitFor(process.hProcess);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  CloseHandle(read_end);
+  return run;
+}
+
+int RunOnConsole(const std::vector<std::string>& command) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wstring line = CommandLine(command);
+  const std::wstring program = Wide(command[0]);
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return 127;
+  }
+  const int status = WaitFor(process.hProcess);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return status;
+}
+
+void InstallStopHandlers() { SetConsoleCtrlHandler(RememberStop, TRUE); }
+
+bool StopRequested() { return stop_requested; }
+
+void EndAsStopped() { ExitProcess(STATUS_CONTROL_C_EXIT); }
+
+}  // namespace adapter_os

@@ -1,0 +1,31 @@
+// The two argument lists that Pixshrink hands its tools, read back into what
+// they ask for. Anything else goes to ImageMagick as it is.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Box {
+  long width = 0;
+  long height = 0;
+};
+
+// convert.exe SOURCE -filter catrom -resize WxH TARGET
+struct FileRequest {
+  std::string source;
+  std::string filter;
+  Box box;
+  std::string target;  // as ImageMagick names it: "%%" is one "%"
+};
+
+// mogrify.exe -format jpg -resize WxH -path FOLDER *.*
+struct FolderRequest {
+  Box box;
+  std::string output_folder;
+};
+
+std::optional<Box> ParseBox(const std::string& geometry);
+
+std::optional<FileRequest> ParseConvertArguments(const std::vector<std::string>& args);
+std::optional<FolderRequest> ParseMogrifyArguments(const std::vector<std::string>& args);
