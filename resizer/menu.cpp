@@ -70,7 +70,7 @@ void FolderScreen(Preferences& preferences, TypedLine& line, platform::PendingKe
   const std::string entry = ReadEntry(preferences.OutputFolder, line, too_long);
   if (too_long || !IsValidFolderName(entry)) {
     std::cout << "Directory not changed: the name must be one plain folder name, without"
-                 " \\ / : * ? \" < > | % ! ^ &."
+                 " \\ / : * ? \" < > | % ! ^ & , ; = and not beginning with @ or -."
               << std::endl;
     return;
   }

@@ -32,7 +32,7 @@ FOLDER_SCREEN = BANNER + ("Output directory for folder operation currently %s\n"
                           "Enter new directory: ")
 SIZE_REFUSED = "Size not changed: the size must be a whole number from 1 to 65535.\n"
 FOLDER_REFUSED = ("Directory not changed: the name must be one plain folder name, without "
-                  "\\ / : * ? \" < > | % ! ^ &.\n")
+                  "\\ / : * ? \" < > | % ! ^ & , ; = and not beginning with @ or -.\n")
 
 
 class ScriptedMenu(E2ETestCase):
@@ -90,6 +90,8 @@ class ScriptedMenu(E2ETestCase):
             ("a|b", None, FOLDER_REFUSED, "small"),
             ("CON", None, FOLDER_REFUSED, "small"),
             ("%PATH%", None, FOLDER_REFUSED, "small"),
+            ("@list", None, FOLDER_REFUSED, "small"),
+            ("a;b", None, FOLDER_REFUSED, "small"),
             ("f" * 256, None, FOLDER_REFUSED, "small"),
         ]
         current = "thumbs"
