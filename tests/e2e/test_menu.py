@@ -2,7 +2,9 @@
 driven key by key in a real pseudo-terminal."""
 import os
 import pty
+import resource
 import select
+import signal
 import subprocess
 import termios
 import time
@@ -153,20 +155,63 @@ class ScriptedMenu(E2ETestCase):
         self.box.write_preferences(b"640\nthumbs\n")
         os.chmod(self.box.install_dir, 0o555)
         self.addCleanup(os.chmod, self.box.install_dir, 0o755)
-        folder = "thumbs"
+        box, folder = "640x640", "thumbs"
         if os.access(self.box.install_dir, os.W_OK):
             # root writes anywhere: a folder in the file's place, read as no file
             os.chmod(self.box.install_dir, 0o755)
             os.remove(self.box.preferences_path())
             os.makedirs(os.path.join(self.box.preferences_path(), "in the way"))
-            folder = "resized"
+            box, folder = "800x800", "resized"
         out = self.menu_run("2\n500\ny\n4\n")
         self.assertIn("Is 500 correct (y/n)?  Preferences not saved: cannot write " +
                       self.box.preferences_path(), out)
         self.assertNotIn("Preferences updated.", out)
-        self.assertTrue(out.endswith(PAUSE + menu("500x500", folder)), out)
+        self.assertTrue(out.endswith(PAUSE + menu(box, folder)), out)
         if folder == "thumbs":
             self.assertEqual(self.box.read_preferences(), b"640\nthumbs\n")
+
+
+def no_file_may_grow():
+    """In the child: every write that would grow a file fails, as on a full disk,
+    with an error rather than the signal that would end the program."""
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (0, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+
+
+class FailedSave(E2ETestCase):
+    """A save that fails while the menu runs, then works again."""
+
+    def test_the_menu_keeps_the_value_in_force_and_saves_that_one_later(self):
+        self.box.write_preferences(b"640\nthumbs\n")
+        limit = resource.getrlimit(resource.RLIMIT_FSIZE)
+        process = subprocess.Popen([PIXSHRINK], cwd=self.box.work, env=self.box.env(),
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, preexec_fn=no_file_may_grow)
+        self.addCleanup(process.kill)
+        process.stdin.write(b"2\n500\ny\n")
+        process.stdin.flush()
+        out = b""
+        deadline = time.monotonic() + 20
+        while out.count(b"4. Quit\n") < 2:  # the menu after the failed save
+            left = max(0, deadline - time.monotonic())
+            ready = select.select([process.stdout], [], [], left)[0]
+            chunk = os.read(process.stdout.fileno(), 65536) if ready else b""
+            self.assertTrue(chunk, "waited for the second menu in %r" % out)
+            out += chunk
+        resource.prlimit(process.pid, resource.RLIMIT_FSIZE, limit)
+        rest, _ = process.communicate(b"3\nsmall\ny\n4\n", timeout=20)
+        out = (out + rest).decode()
+
+        failure = "Is 500 correct (y/n)?  Preferences not saved: cannot write " + \
+            self.box.preferences_path() + " ("
+        self.assertIn(failure, out)
+        said = out[out.index(failure):].split("\n", 1)[0] + "\n"
+        self.assertEqual(out, menu("640x640", "thumbs") + SIZE_SCREEN % "640x640" + said +
+                         PAUSE + menu("640x640", "thumbs") + FOLDER_SCREEN % "thumbs" +
+                         "Is small correct (y/n)?  Preferences updated.\n" + PAUSE +
+                         menu("640x640", "small"))
+        self.assertEqual(self.box.read_preferences(), b"640\nsmall\n")
+        self.assertEqual(process.returncode, 0)
 
 
 class TerminalMenu(E2ETestCase):
