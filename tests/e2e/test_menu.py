@@ -5,6 +5,7 @@ import pty
 import resource
 import select
 import signal
+import stat
 import subprocess
 import termios
 import time
@@ -150,6 +151,57 @@ class ScriptedMenu(E2ETestCase):
             with self.subTest(script=script):
                 self.assertEqual(self.menu_run(script), transcript)
         self.assertFalse(os.path.exists(self.box.preferences_path()))
+
+    def test_a_linked_file_is_saved_through_the_link_keeping_its_permissions(self):
+        dotfiles = os.path.join(self.box.root, "dotfiles")
+        os.makedirs(dotfiles)
+        kept = os.path.join(dotfiles, "pixshrink.txt")
+        link = self.box.preferences_path()
+        umask = os.umask(0)
+        os.umask(umask)
+        # name, link text (None: a plain file), file written, its mode, its text (None: no file)
+        cases = [
+            ("absolute link", kept, kept, 0o600, b"640\nthumbs\n"),
+            ("relative link", "../../../../dotfiles/pixshrink.txt", kept, 0o640, b"640\nthumbs\n"),
+            ("link to a link", os.path.join(dotfiles, "current"), kept, 0o600, b"640\nthumbs\n"),
+            ("link to no file yet", kept, kept, None, None),
+            ("plain file", None, link, 0o600, b"640\nthumbs\n"),
+        ]
+        for name, link_text, target, mode, old in cases:
+            with self.subTest(name):
+                for path in (link, kept, os.path.join(dotfiles, "current")):
+                    if os.path.lexists(path):
+                        os.remove(path)
+                os.symlink("pixshrink.txt", os.path.join(dotfiles, "current"))
+                if link_text is not None:
+                    os.symlink(link_text, link)
+                if old is not None:
+                    with open(target, "wb") as f:
+                        f.write(old)
+                    os.chmod(target, mode)
+                folder = "thumbs" if old else "resized"
+                out = self.menu_run("2\n500\ny\n4\n")
+                self.assertEqual(out, menu("640x640" if old else "800x800", folder) +
+                                 SIZE_SCREEN % ("640x640" if old else "800x800") +
+                                 "Is 500 correct (y/n)?  Preferences updated.\n" + PAUSE +
+                                 menu("500x500", folder))
+                with open(target, "rb") as f:
+                    self.assertEqual(f.read(), b"500\n" + folder.encode() + b"\n")
+                if link_text is not None:
+                    self.assertEqual(os.readlink(link), link_text, "the link stays a link")
+                self.assertEqual(stat.S_IMODE(os.stat(target).st_mode),
+                                 mode if mode is not None else 0o666 & ~umask)
+                self.assertLessEqual(set(os.listdir(dotfiles)), {"current", "pixshrink.txt"},
+                                     "no temporary file is left")
+                self.assertEqual(os.listdir(self.box.install_dir), ["pixshrink_preferences.txt"])
+
+    def test_a_link_that_leads_round_in_a_circle_is_not_replaced(self):
+        link = self.box.preferences_path()
+        os.symlink("pixshrink_preferences.txt", link)
+        out = self.menu_run("2\n500\ny\n4\n")
+        self.assertIn("Is 500 correct (y/n)?  Preferences not saved: cannot write " + link, out)
+        self.assertTrue(out.endswith(PAUSE + menu()), out)
+        self.assertEqual(os.readlink(link), "pixshrink_preferences.txt")
 
     def test_a_failed_save_is_reported_and_the_old_file_kept(self):
         self.box.write_preferences(b"640\nthumbs\n")
