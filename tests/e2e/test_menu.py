@@ -2,6 +2,7 @@
 driven key by key in a real pseudo-terminal."""
 import os
 import pty
+import re
 import resource
 import select
 import signal
@@ -266,20 +267,22 @@ class FailedSave(E2ETestCase):
         self.assertEqual(process.returncode, 0)
 
 
-class TerminalMenu(E2ETestCase):
-    """Keys pressed one at a time, without Enter, in a real pseudo-terminal."""
+class PseudoTerminal(E2ETestCase):
+    """A real pseudo-terminal that the test reads and types into."""
 
     def setUp(self):
         super().setUp()
-        self.master, slave = pty.openpty()
+        self.master, self.slave = pty.openpty()
         self.addCleanup(os.close, self.master)
-        self.original = termios.tcgetattr(slave)
-        self.process = subprocess.Popen([PIXSHRINK], cwd=self.box.work, env=self.box.env(),
-                                        stdin=slave, stdout=slave, stderr=slave)
-        self.slave = slave
-        self.addCleanup(os.close, slave)
-        self.addCleanup(self.process.kill)
+        self.addCleanup(os.close, self.slave)
+        self.original = termios.tcgetattr(self.slave)
         self.screen = b""
+
+    def start(self, args):
+        process = subprocess.Popen(args, cwd=self.box.work, env=self.box.env(),
+                                   stdin=self.slave, stdout=self.slave, stderr=self.slave)
+        self.addCleanup(process.kill)
+        return process
 
     def wait_for(self, text, count=1, timeout=10):
         """Reads the terminal until `text` has appeared `count` times in all."""
@@ -299,6 +302,13 @@ class TerminalMenu(E2ETestCase):
         while termios.tcgetattr(self.slave)[3] & (termios.ICANON | termios.ECHO | termios.ISIG):
             self.assertLess(time.monotonic(), deadline, "the terminal never went raw")
             time.sleep(0.05)
+
+class TerminalMenu(PseudoTerminal):
+    """Keys pressed one at a time, without Enter."""
+
+    def setUp(self):
+        super().setUp()
+        self.process = self.start([PIXSHRINK])
 
     def test_keys_without_enter_including_ctrl_c_and_an_arrow(self):
         quit_line = b"4. Quit\r\n"
@@ -329,6 +339,53 @@ class TerminalMenu(E2ETestCase):
         self.assertEqual(termios.tcgetattr(self.slave), self.original)
         self.assertEqual(self.box.read_preferences(), b"640\nresized\n")
         self.assertNotIn(b"640\r\n640", self.screen)
+
+
+class SignalDuringAKeyWait(PseudoTerminal):
+    """The menu ended by a signal under dash, a shell that repairs no terminal
+    mode: the next command in the same terminal finds it as it was."""
+
+    # The inner dash says its process number, then becomes Pixshrink.
+    SCRIPT = ('ulimit -c 0; dash -c \'echo "pid $$"; exec "$0"\' "$0"; '
+              'echo "status $?"; stty -a; echo "stty done"')
+    FLAGS = {b"echo", b"-echo", b"icanon", b"-icanon", b"isig", b"-isig"}
+
+    def test_the_terminal_mode_comes_back_and_the_signal_ends_the_program(self):
+        waits = [  # keys pressed first, what the program then waits under
+            (b"", b"4. Quit\r\n"),
+            (b"1", b"Press any key to continue . . . "),
+        ]
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGINT):
+            for keys, prompt in waits:
+                with self.subTest(signal=number.name, keys=keys):
+                    termios.tcsetattr(self.slave, termios.TCSANOW, self.original)
+                    self.screen = b""
+                    shell = self.start(["dash", "-c", self.SCRIPT, PIXSHRINK])
+                    self.wait_for(b"4. Quit\r\n")
+                    self.press(keys)
+                    self.wait_for(prompt)
+                    self.assert_raw_mode()
+                    os.kill(int(re.search(rb"pid (\d+)", self.screen).group(1)), number)
+
+                    self.wait_for(b"stty done")
+                    self.assertEqual(shell.wait(timeout=10), 0)
+                    self.assertIn(b"status %d" % (128 + number), self.screen)
+                    settings = self.screen[self.screen.rindex(b"status"):].split()
+                    self.assertEqual(set(settings) & self.FLAGS, {b"echo", b"icanon", b"isig"})
+                    self.assertEqual(termios.tcgetattr(self.slave), self.original)
+
+    def test_a_signal_ignored_by_whoever_started_the_program_stays_ignored(self):
+        shell = self.start(["dash", "-c", "trap '' HUP; " + self.SCRIPT, PIXSHRINK])
+        self.wait_for(b"4. Quit\r\n")
+        self.assert_raw_mode()
+        os.kill(int(re.search(rb"pid (\d+)", self.screen).group(1)), signal.SIGHUP)
+        self.press(b"x")  # still there: the menu is drawn again
+        self.wait_for(b"4. Quit\r\n", 2)
+        self.press(b"4")
+        self.wait_for(b"stty done")
+        self.assertEqual(shell.wait(timeout=10), 0)
+        self.assertIn(b"status 0", self.screen)
+        self.assertEqual(termios.tcgetattr(self.slave), self.original)
 
 
 if __name__ == "__main__":
