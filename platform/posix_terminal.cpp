@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace posix_terminal {
@@ -43,6 +44,50 @@ std::string ReadEscapeTail(const termios& raw) {
   }
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   return tail;
+}
+
+// A shell that repairs no terminal mode (dash) would leave the user at a raw
+// terminal when a signal ends the program during a key wait. The handler is
+// the one reader of this copy of the mode to put back, so it is global.
+termios mode_before_raw{};
+
+// The signals that end a program by default and can come from outside while
+// a key is awaited (SIGINT too: a kill, since Ctrl+C is a key in raw mode).
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+constexpr std::size_t kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
+// The dispositions found on entry, put back on leaving raw mode.
+struct CaughtSignals {
+  struct sigaction before[kEndingSignalCount];
+  bool caught[kEndingSignalCount] = {};
+};
+
+void RestoreModeAndEnd(int signal_number) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &mode_before_raw);
+  // Ended as the signal would end it: the parent sees the signal, not an exit.
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);  // delivered as the handler returns
+}
+
+void CatchEndingSignals(const termios& original, CaughtSignals& caught) {
+  mode_before_raw = original;
+  struct sigaction restore {};
+  restore.sa_handler = RestoreModeAndEnd;
+  sigfillset(&restore.sa_mask);  // no second signal between the restore and the end
+  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+    // An ignored signal (nohup, a background job) stays ignored.
+    if (sigaction(kEndingSignals[i], nullptr, &caught.before[i]) != 0 ||
+        caught.before[i].sa_handler == SIG_IGN) {
+      continue;
+    }
+    caught.caught[i] = sigaction(kEndingSignals[i], &restore, nullptr) == 0;
+  }
+}
+
+void ReleaseEndingSignals(const CaughtSignals& caught) {
+  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+    if (caught.caught[i]) sigaction(kEndingSignals[i], &caught.before[i], nullptr);
+  }
 }
 
 }  // namespace
@@ -87,7 +132,12 @@ int ReadTerminalKey(int& second) {
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return -1;
+  CaughtSignals caught;
+  CatchEndingSignals(original, caught);
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+    ReleaseEndingSignals(caught);
+    return -1;
+  }
 
   unsigned char byte = 0;
   int key = ReadByte(byte) == 1 ? byte : -1;
@@ -101,6 +151,7 @@ int ReadTerminalKey(int& second) {
     }
   }
   tcsetattr(STDIN_FILENO, TCSANOW, &original);
+  ReleaseEndingSignals(caught);
   return key;
 }
 

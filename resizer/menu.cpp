@@ -33,6 +33,12 @@ std::string ReadEntry(const std::string& current, TypedLine& line, bool& too_lon
   return word;
 }
 
+// Batch runs read the file, so a value that could not be saved is not in
+// force: the menu goes on showing the one that is.
+void SaveAndKeep(const Preferences& changed, Preferences& preferences) {
+  if (SavePreferences(changed)) preferences = changed;
+}
+
 void HelpScreen(const Preferences& preferences, const std::string& bounding_box) {
   platform::ClearScreen();
   std::cout << BannerText();
@@ -54,8 +60,9 @@ void SizeScreen(Preferences& preferences, const std::string& bounding_box, Typed
   }
   std::cout << "Is " << LeadingInteger(entry) << " correct (y/n)?  ";
   if (IsYes(platform::ReadKey(pending))) {
-    preferences.OutputSize = size;
-    SavePreferences(preferences);
+    Preferences changed = preferences;
+    changed.OutputSize = size;
+    SaveAndKeep(changed, preferences);
   } else {
     std::cout << "Size not changed" << std::endl;
   }
@@ -70,14 +77,15 @@ void FolderScreen(Preferences& preferences, TypedLine& line, platform::PendingKe
   const std::string entry = ReadEntry(preferences.OutputFolder, line, too_long);
   if (too_long || !IsValidFolderName(entry)) {
     std::cout << "Directory not changed: the name must be one plain folder name, without"
-                 " \\ / : * ? \" < > | % ! ^ &."
+                 " \\ / : * ? \" < > | % ! ^ & , ; = and not beginning with @ or -."
               << std::endl;
     return;
   }
   std::cout << "Is " << entry << " correct (y/n)?  ";
   if (IsYes(platform::ReadKey(pending))) {
-    preferences.OutputFolder = entry;
-    SavePreferences(preferences);
+    Preferences changed = preferences;
+    changed.OutputFolder = entry;
+    SaveAndKeep(changed, preferences);
   } else {
     std::cout << "Directory not changed" << std::endl;
   }

@@ -88,9 +88,12 @@ std::string ValidSize(const std::string& word) {
 
 bool IsValidFolderName(const std::string& word) {
   if (word.empty() || word.size() > kLongestWord || word == "." || word == "..") return false;
+  // ImageMagick reads a leading @ as a list of names and - as an option.
+  if (word.front() == '@' || word.front() == '-') return false;
   for (const char c : word) {
     if (static_cast<unsigned char>(c) < 32) return false;
-    if (std::string("\\/:*?\"<>|%!^&").find(c) != std::string::npos) return false;
+    // , ; = separate words for the Windows interpreter, as a space does.
+    if (std::string("\\/:*?\"<>|%!^&,;=").find(c) != std::string::npos) return false;
   }
   return word.back() != '.' && !IsDeviceName(word);
 }

@@ -154,6 +154,7 @@ class PreferencesFile(E2ETestCase):
             (b"\xef\xbb\xbf640 thumbs", "640x640", "_640", "thumbs"),
             (b"500x500\nmy pictures\n", "500x500", "_500", "my"),
             (b"abc\n../up\n", "800x800", "_800", "resized"),
+            (b"640\n@list\n", "640x640", "_640", "resized"),
             (b"\x00\x01\xff\xfe" * 100, "800x800", "_800", "resized"),
         ]
         for text, box, suffix, subfolder in cases:

@@ -2,7 +2,11 @@
 driven key by key in a real pseudo-terminal."""
 import os
 import pty
+import re
+import resource
 import select
+import signal
+import stat
 import subprocess
 import termios
 import time
@@ -32,7 +36,7 @@ FOLDER_SCREEN = BANNER + ("Output directory for folder operation currently %s\n"
                           "Enter new directory: ")
 SIZE_REFUSED = "Size not changed: the size must be a whole number from 1 to 65535.\n"
 FOLDER_REFUSED = ("Directory not changed: the name must be one plain folder name, without "
-                  "\\ / : * ? \" < > | % ! ^ &.\n")
+                  "\\ / : * ? \" < > | % ! ^ & , ; = and not beginning with @ or -.\n")
 
 
 class ScriptedMenu(E2ETestCase):
@@ -90,6 +94,8 @@ class ScriptedMenu(E2ETestCase):
             ("a|b", None, FOLDER_REFUSED, "small"),
             ("CON", None, FOLDER_REFUSED, "small"),
             ("%PATH%", None, FOLDER_REFUSED, "small"),
+            ("@list", None, FOLDER_REFUSED, "small"),
+            ("a;b", None, FOLDER_REFUSED, "small"),
             ("f" * 256, None, FOLDER_REFUSED, "small"),
         ]
         current = "thumbs"
@@ -147,40 +153,136 @@ class ScriptedMenu(E2ETestCase):
                 self.assertEqual(self.menu_run(script), transcript)
         self.assertFalse(os.path.exists(self.box.preferences_path()))
 
+    def test_a_linked_file_is_saved_through_the_link_keeping_its_permissions(self):
+        dotfiles = os.path.join(self.box.root, "dotfiles")
+        os.makedirs(dotfiles)
+        kept = os.path.join(dotfiles, "pixshrink.txt")
+        link = self.box.preferences_path()
+        umask = os.umask(0)
+        os.umask(umask)
+        # name, link text (None: a plain file), file written, its mode, its text (None: no file)
+        cases = [
+            ("absolute link", kept, kept, 0o600, b"640\nthumbs\n"),
+            ("relative link", "../../../../dotfiles/pixshrink.txt", kept, 0o640, b"640\nthumbs\n"),
+            ("link to a link", os.path.join(dotfiles, "current"), kept, 0o600, b"640\nthumbs\n"),
+            ("link to no file yet", kept, kept, None, None),
+            ("plain file", None, link, 0o600, b"640\nthumbs\n"),
+        ]
+        for name, link_text, target, mode, old in cases:
+            with self.subTest(name):
+                for path in (link, kept, os.path.join(dotfiles, "current")):
+                    if os.path.lexists(path):
+                        os.remove(path)
+                os.symlink("pixshrink.txt", os.path.join(dotfiles, "current"))
+                if link_text is not None:
+                    os.symlink(link_text, link)
+                if old is not None:
+                    with open(target, "wb") as f:
+                        f.write(old)
+                    os.chmod(target, mode)
+                folder = "thumbs" if old else "resized"
+                out = self.menu_run("2\n500\ny\n4\n")
+                self.assertEqual(out, menu("640x640" if old else "800x800", folder) +
+                                 SIZE_SCREEN % ("640x640" if old else "800x800") +
+                                 "Is 500 correct (y/n)?  Preferences updated.\n" + PAUSE +
+                                 menu("500x500", folder))
+                with open(target, "rb") as f:
+                    self.assertEqual(f.read(), b"500\n" + folder.encode() + b"\n")
+                if link_text is not None:
+                    self.assertEqual(os.readlink(link), link_text, "the link stays a link")
+                self.assertEqual(stat.S_IMODE(os.stat(target).st_mode),
+                                 mode if mode is not None else 0o666 & ~umask)
+                self.assertLessEqual(set(os.listdir(dotfiles)), {"current", "pixshrink.txt"},
+                                     "no temporary file is left")
+                self.assertEqual(os.listdir(self.box.install_dir), ["pixshrink_preferences.txt"])
+
+    def test_a_link_that_leads_round_in_a_circle_is_not_replaced(self):
+        link = self.box.preferences_path()
+        os.symlink("pixshrink_preferences.txt", link)
+        out = self.menu_run("2\n500\ny\n4\n")
+        self.assertIn("Is 500 correct (y/n)?  Preferences not saved: cannot write " + link, out)
+        self.assertTrue(out.endswith(PAUSE + menu()), out)
+        self.assertEqual(os.readlink(link), "pixshrink_preferences.txt")
+
     def test_a_failed_save_is_reported_and_the_old_file_kept(self):
         self.box.write_preferences(b"640\nthumbs\n")
         os.chmod(self.box.install_dir, 0o555)
         self.addCleanup(os.chmod, self.box.install_dir, 0o755)
-        folder = "thumbs"
+        box, folder = "640x640", "thumbs"
         if os.access(self.box.install_dir, os.W_OK):
             # root writes anywhere: a folder in the file's place, read as no file
             os.chmod(self.box.install_dir, 0o755)
             os.remove(self.box.preferences_path())
             os.makedirs(os.path.join(self.box.preferences_path(), "in the way"))
-            folder = "resized"
+            box, folder = "800x800", "resized"
         out = self.menu_run("2\n500\ny\n4\n")
         self.assertIn("Is 500 correct (y/n)?  Preferences not saved: cannot write " +
                       self.box.preferences_path(), out)
         self.assertNotIn("Preferences updated.", out)
-        self.assertTrue(out.endswith(PAUSE + menu("500x500", folder)), out)
+        self.assertTrue(out.endswith(PAUSE + menu(box, folder)), out)
         if folder == "thumbs":
             self.assertEqual(self.box.read_preferences(), b"640\nthumbs\n")
 
 
-class TerminalMenu(E2ETestCase):
-    """Keys pressed one at a time, without Enter, in a real pseudo-terminal."""
+def no_file_may_grow():
+    """In the child: every write that would grow a file fails, as on a full disk,
+    with an error rather than the signal that would end the program."""
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (0, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+
+
+class FailedSave(E2ETestCase):
+    """A save that fails while the menu runs, then works again."""
+
+    def test_the_menu_keeps_the_value_in_force_and_saves_that_one_later(self):
+        self.box.write_preferences(b"640\nthumbs\n")
+        limit = resource.getrlimit(resource.RLIMIT_FSIZE)
+        process = subprocess.Popen([PIXSHRINK], cwd=self.box.work, env=self.box.env(),
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, preexec_fn=no_file_may_grow)
+        self.addCleanup(process.kill)
+        process.stdin.write(b"2\n500\ny\n")
+        process.stdin.flush()
+        out = b""
+        deadline = time.monotonic() + 20
+        while out.count(b"4. Quit\n") < 2:  # the menu after the failed save
+            left = max(0, deadline - time.monotonic())
+            ready = select.select([process.stdout], [], [], left)[0]
+            chunk = os.read(process.stdout.fileno(), 65536) if ready else b""
+            self.assertTrue(chunk, "waited for the second menu in %r" % out)
+            out += chunk
+        resource.prlimit(process.pid, resource.RLIMIT_FSIZE, limit)
+        rest, _ = process.communicate(b"3\nsmall\ny\n4\n", timeout=20)
+        out = (out + rest).decode()
+
+        failure = "Is 500 correct (y/n)?  Preferences not saved: cannot write " + \
+            self.box.preferences_path() + " ("
+        self.assertIn(failure, out)
+        said = out[out.index(failure):].split("\n", 1)[0] + "\n"
+        self.assertEqual(out, menu("640x640", "thumbs") + SIZE_SCREEN % "640x640" + said +
+                         PAUSE + menu("640x640", "thumbs") + FOLDER_SCREEN % "thumbs" +
+                         "Is small correct (y/n)?  Preferences updated.\n" + PAUSE +
+                         menu("640x640", "small"))
+        self.assertEqual(self.box.read_preferences(), b"640\nsmall\n")
+        self.assertEqual(process.returncode, 0)
+
+
+class PseudoTerminal(E2ETestCase):
+    """A real pseudo-terminal that the test reads and types into."""
 
     def setUp(self):
         super().setUp()
-        self.master, slave = pty.openpty()
+        self.master, self.slave = pty.openpty()
         self.addCleanup(os.close, self.master)
-        self.original = termios.tcgetattr(slave)
-        self.process = subprocess.Popen([PIXSHRINK], cwd=self.box.work, env=self.box.env(),
-                                        stdin=slave, stdout=slave, stderr=slave)
-        self.slave = slave
-        self.addCleanup(os.close, slave)
-        self.addCleanup(self.process.kill)
+        self.addCleanup(os.close, self.slave)
+        self.original = termios.tcgetattr(self.slave)
         self.screen = b""
+
+    def start(self, args):
+        process = subprocess.Popen(args, cwd=self.box.work, env=self.box.env(),
+                                   stdin=self.slave, stdout=self.slave, stderr=self.slave)
+        self.addCleanup(process.kill)
+        return process
 
     def wait_for(self, text, count=1, timeout=10):
         """Reads the terminal until `text` has appeared `count` times in all."""
@@ -200,6 +302,13 @@ class TerminalMenu(E2ETestCase):
         while termios.tcgetattr(self.slave)[3] & (termios.ICANON | termios.ECHO | termios.ISIG):
             self.assertLess(time.monotonic(), deadline, "the terminal never went raw")
             time.sleep(0.05)
+
+class TerminalMenu(PseudoTerminal):
+    """Keys pressed one at a time, without Enter."""
+
+    def setUp(self):
+        super().setUp()
+        self.process = self.start([PIXSHRINK])
 
     def test_keys_without_enter_including_ctrl_c_and_an_arrow(self):
         quit_line = b"4. Quit\r\n"
@@ -230,6 +339,53 @@ class TerminalMenu(E2ETestCase):
         self.assertEqual(termios.tcgetattr(self.slave), self.original)
         self.assertEqual(self.box.read_preferences(), b"640\nresized\n")
         self.assertNotIn(b"640\r\n640", self.screen)
+
+
+class SignalDuringAKeyWait(PseudoTerminal):
+    """The menu ended by a signal under dash, a shell that repairs no terminal
+    mode: the next command in the same terminal finds it as it was."""
+
+    # The inner dash says its process number, then becomes Pixshrink.
+    SCRIPT = ('ulimit -c 0; dash -c \'echo "pid $$"; exec "$0"\' "$0"; '
+              'echo "status $?"; stty -a; echo "stty done"')
+    FLAGS = {b"echo", b"-echo", b"icanon", b"-icanon", b"isig", b"-isig"}
+
+    def test_the_terminal_mode_comes_back_and_the_signal_ends_the_program(self):
+        waits = [  # keys pressed first, what the program then waits under
+            (b"", b"4. Quit\r\n"),
+            (b"1", b"Press any key to continue . . . "),
+        ]
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGINT):
+            for keys, prompt in waits:
+                with self.subTest(signal=number.name, keys=keys):
+                    termios.tcsetattr(self.slave, termios.TCSANOW, self.original)
+                    self.screen = b""
+                    shell = self.start(["dash", "-c", self.SCRIPT, PIXSHRINK])
+                    self.wait_for(b"4. Quit\r\n")
+                    self.press(keys)
+                    self.wait_for(prompt)
+                    self.assert_raw_mode()
+                    os.kill(int(re.search(rb"pid (\d+)", self.screen).group(1)), number)
+
+                    self.wait_for(b"stty done")
+                    self.assertEqual(shell.wait(timeout=10), 0)
+                    self.assertIn(b"status %d" % (128 + number), self.screen)
+                    settings = self.screen[self.screen.rindex(b"status"):].split()
+                    self.assertEqual(set(settings) & self.FLAGS, {b"echo", b"icanon", b"isig"})
+                    self.assertEqual(termios.tcgetattr(self.slave), self.original)
+
+    def test_a_signal_ignored_by_whoever_started_the_program_stays_ignored(self):
+        shell = self.start(["dash", "-c", "trap '' HUP; " + self.SCRIPT, PIXSHRINK])
+        self.wait_for(b"4. Quit\r\n")
+        self.assert_raw_mode()
+        os.kill(int(re.search(rb"pid (\d+)", self.screen).group(1)), signal.SIGHUP)
+        self.press(b"x")  # still there: the menu is drawn again
+        self.wait_for(b"4. Quit\r\n", 2)
+        self.press(b"4")
+        self.wait_for(b"stty done")
+        self.assertEqual(shell.wait(timeout=10), 0)
+        self.assertIn(b"status 0", self.screen)
+        self.assertEqual(termios.tcgetattr(self.slave), self.original)
 
 
 if __name__ == "__main__":

@@ -43,6 +43,9 @@ TEST(PreferencesFromText, ReadsTwoWordsAndKeepsDefaultsForWhatIsMissingOrInvalid
       {"folder is dot dot", "640\n..\n", "640", "resized"},
       {"folder with a pipe", "640\na|b\n", "640", "resized"},
       {"folder is a device", "640\nnul.txt\n", "640", "resized"},
+      {"folder is a list of names", "640\n@list\n", "640", "resized"},
+      {"folder is an option", "640\n-quality\n", "640", "resized"},
+      {"folder with a comma", "640\na,b\n", "640", "resized"},
       {"folder too long", "640\n" + std::string(300, 'a'), "640", "resized"},
       {"binary bytes", std::string("\x01\x02\x00\xff", 4) + " \x7f\x80", "800", "\x7f\x80"},
       {"control byte in folder", "640 a\x1b" "b", "640", "resized"},
@@ -102,6 +105,16 @@ TEST(IsValidFolderName, AcceptsOnePlainNameOnly) {
                           "NUL", "com1", "LPT9.x", "tab\there", "\x1b[31m"}) {
     EXPECT_FALSE(IsValidFolderName(bad)) << bad;
   }
+}
+
+TEST(IsValidFolderName, RefusesWhatImageMagickOrTheWindowsInterpreterWouldRead) {
+  const std::pair<const char*, bool> cases[] = {
+      {"@list", false},    {"@", false},         {"-resize", false},  {"-", false},
+      {"a,b", false},      {"a;b", false},       {"a=b", false},      {",", false},
+      {"thumbs;", false},  {"=x", false},        {"a@b", true},       {"a-b", true},
+      {"thumbs-", true},   {"thumbs@", true},    {"_-x", true},       {"+x", true},
+  };
+  for (const auto& [word, valid] : cases) EXPECT_EQ(IsValidFolderName(word), valid) << word;
 }
 
 TEST(BoundingBox, RepeatsTheSize) { EXPECT_EQ(BoundingBox("640"), "640x640"); }
