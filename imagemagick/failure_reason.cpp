@@ -23,7 +23,10 @@ bool Mentions(const std::string& text, std::initializer_list<const char*> phrase
 
 std::string FailureReason(const std::string& imagemagick_errors, std::uintmax_t source_size) {
   const std::string said = Lowered(imagemagick_errors);
-  if (Mentions(said, {"no such file or directory"})) return "no such file";
+  if (Mentions(said, {"no space left", "disk full", "quota exceeded"})) {
+    return "the disk is full: the copy could not be written";
+  }
+  if (Mentions(said, {"unable to write blob"})) return "the copy could not be written";
   if (Mentions(said, {"permission denied"})) return "cannot be read (permission denied)";
   if (source_size == 0) return "empty file";
   if (Mentions(said, {"exceeds limit", "resources exhausted", "memory allocation failed",

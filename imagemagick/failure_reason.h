@@ -5,4 +5,5 @@
 #include <cstdint>
 #include <string>
 
+// (A missing or unreadable source is found out before ImageMagick runs.)
 std::string FailureReason(const std::string& imagemagick_errors, std::uintmax_t source_size);
