@@ -31,12 +31,11 @@ std::string FailureReason(const std::string& imagemagick_errors, std::uintmax_t 
   if (source_size == 0) return "empty file";
   if (Mentions(said, {"exceeds limit", "resources exhausted", "memory allocation failed",
                       "too large", "resource limit"})) {
-    return "too large for ImageMagick's limits here";
+    return kTooLarge;
   }
   if (Mentions(said, {"security policy"})) {
     return "ImageMagick's security policy here does not allow this format";
   }
   if (Mentions(said, {"no decode delegate", "improper image header"})) return "not an image";
-  if (said.empty()) return "ImageMagick gave no image";
-  return "damaged or unreadable image";
+  return kDamaged;
 }

@@ -5,5 +5,8 @@
 #include <cstdint>
 #include <string>
 
+inline constexpr char kDamaged[] = "damaged or unreadable image";
+inline constexpr char kTooLarge[] = "too large for ImageMagick's limits here";
+
 // (A missing or unreadable source is found out before ImageMagick runs.)
 std::string FailureReason(const std::string& imagemagick_errors, std::uintmax_t source_size);

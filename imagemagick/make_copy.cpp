@@ -5,6 +5,7 @@
 #include "copy_arguments.h"
 #include "copy_geometry.h"
 #include "failure_reason.h"
+#include "image_limits.h"
 #include "jpeg_file.h"
 #include "os.h"
 
@@ -46,11 +47,35 @@ CopyRecipe RecipeFor(const fs::path& source, const Box& box, const std::string& 
   return recipe;
 }
 
+// Warnings that mean part of the picture is missing from the copy.
 bool MentionsDamage(const std::string& errors) {
   for (const char* phrase : {"Corrupt", "Premature end", "premature end", "truncated"}) {
     if (errors.find(phrase) != std::string::npos) return true;
   }
   return false;
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Asked only after a failure: ImageMagick refuses some images beyond its
+// limits without saying so.
+bool BeyondImageMagickLimits(const std::vector<std::string>& imagemagick, const fs::path& source,
+                             const fs::path& target) {
+  std::ifstream in(source, std::ios::binary);
+  const std::optional<Box> size = ImageDimensions(in);
+  std::string why;
+  const fs::path listing = size ? NewTemporaryFile(target, why) : fs::path();
+  if (listing.empty()) return false;
+  std::vector<std::string> command = imagemagick;
+  command.insert(command.end(), {"-list", "resource"});
+  adapter_os::RunWithOutputFile(command, listing);
+  const std::string limits = ReadAll(listing);
+  std::error_code ignored;
+  fs::remove(listing, ignored);
+  return ExceedsResourceLimits(*size, limits);
 }
 
 }  // namespace
@@ -80,6 +105,11 @@ CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path
     outcome.problem = "ImageMagick could not be started: " + run.errors;
   } else if (run.status != 0) {
     outcome.problem = FailureReason(run.errors, source_size);
+    if (outcome.problem == kDamaged && BeyondImageMagickLimits(imagemagick, source, target)) {
+      outcome.problem = kTooLarge;
+    }
+  } else if (MentionsDamage(run.errors)) {
+    outcome.problem = "damaged image: only part of it could be read";
   } else if (!IsWholeJpeg(temporary)) {
     outcome.problem = "the copy could not be written whole (is the disk full?)";
   } else {
@@ -88,7 +118,6 @@ CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path
       outcome.problem = "cannot put the copy in place: " + error.message();
     } else {
       outcome.made = true;
-      if (MentionsDamage(run.errors)) outcome.problem = "damaged image; the copy shows what could be read";
       return outcome;
     }
   }

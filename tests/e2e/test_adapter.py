@@ -1,0 +1,321 @@
+"""What users really drop, through the shipped convert.exe and mogrify.exe and
+the real ImageMagick: each case is a way copies used to be lost or spoiled.
+After every run the sources are byte for byte as they were, and no temporary
+file is left."""
+import hashlib
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import subprocess
+import time
+import unittest
+import zlib
+import struct
+
+from harness import PIXSHRINK, E2ETestCase, dimensions, make_image
+
+PARTIAL = ".pixshrink-partial-"
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+COPY = re.compile(rb"(/resized/|_[0-9]+( \([0-9]+\))?\.jpg$)")
+
+
+def sources(folder):
+    """Every file below `folder` but the copies, by its bytes."""
+    found = {}
+    for top, _, names in os.walk(os.fsencode(folder)):
+        for name in names:
+            path = os.path.join(top, name)
+            if not COPY.search(path):
+                found[path] = digest(path)
+    return found
+
+
+def leftovers(folder):
+    return [os.path.join(top, name) for top, _, names in os.walk(folder)
+            for name in names if name.startswith(PARTIAL)]
+
+
+def rgb(path, x, y):
+    """A pixel's colour, each channel 0-255."""
+    text = subprocess.run(["convert", path, "-format", "%%[fx:int(255*p{%d,%d}.r+.5)],"
+                           "%%[fx:int(255*p{%d,%d}.g+.5)],%%[fx:int(255*p{%d,%d}.b+.5)]"
+                           % (x, y, x, y, x, y), "info:"],
+                          capture_output=True, check=True).stdout.decode()
+    return tuple(int(v) for v in text.split(","))
+
+
+def write_wide_png(path, width, height):
+    """A PNG wider than ImageMagick may make here, written by hand."""
+    row = b"\0" + b"\x80" * (width * 3)
+    data = zlib.compress(row * height, 1)
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height,
+                                                                  8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def write_large_jpeg(path, width, height):
+    """A JPEG larger than ImageMagick may hold here, encoded by cjpeg."""
+    header = b"P6\n%d %d\n255\n" % (width, height)
+    row = (bytes(range(256)) * (width * 3 // 256 + 1))[:width * 3]
+    with open(path, "wb") as out:
+        encoder = subprocess.Popen(["cjpeg", "-quality", "80"], stdin=subprocess.PIPE, stdout=out)
+        encoder.stdin.write(header)
+        for _ in range(height):
+            encoder.stdin.write(row)
+        encoder.stdin.close()
+        assert encoder.wait() == 0
+
+
+class Adapter(E2ETestCase):
+    def setUp(self):
+        super().setUp()
+        self.box.install_launchers()
+        self.box.write_preferences(b"100\nresized\n")
+
+    def assertColour(self, image, at, expected):
+        """JPEG shifts colours a little."""
+        actual = rgb(image, *at)
+        self.assertTrue(all(abs(a - e) <= 8 for a, e in zip(actual, expected)),
+                        "%s at %s is %s, not %s" % (image, at, actual, expected))
+
+    def run_checked(self, *items):
+        """Runs Pixshrink and checks what must hold after any run."""
+        before = sources(self.box.work)
+        result = self.box.pixshrink(*items, timeout=300)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(sources(self.box.work), before, "sources unchanged")
+        self.assertEqual(leftovers(self.box.work), [], "temporary files left")
+        return result
+
+    def test_a_bad_source_never_spoils_an_older_copy(self):
+        make_image(self.box.path("vacation.jpg"), "400x300", "plasma:fractal")
+        self.run_checked("vacation.jpg")
+        good = digest(self.box.path("vacation_100.jpg"))
+        with open(self.box.path("vacation.jpg"), "rb") as f:
+            self.original = f.read()
+        cases = [  # what the source turned into, what the console says
+            (b"\0" * 5000, "damaged or unreadable image"),
+            (b"", "empty file"),
+            (None, "damaged image: only part of it could be read"),
+        ]
+        for data, reason in cases:
+            with self.subTest(reason):
+                if data is None:  # the photo cut short, as by a broken download
+                    data = self.original[:len(self.original) // 2]
+                self.box.make_file("vacation.jpg", data=data)
+                result = self.run_checked("vacation.jpg")
+                self.assertEqual(result.stderr.decode(), "vacation.jpg: no copy (%s)\n" % reason)
+                self.assertEqual(digest(self.box.path("vacation_100.jpg")), good)
+
+    def test_one_bad_file_costs_no_other_file_its_copy(self):
+        album = self.box.path("album")
+        self.box.make_file("album", "desktop.ini", data=b"[.ShellClassInfo]\r\nIconResource=x\r\n")
+        self.box.make_file("album", "0-empty.png", data=b"")
+        self.box.make_file("album", "notes.txt", data=b"shopping list\n")
+        for name in ("scan1.tiff", "scan2.tif", "zebra.png"):
+            make_image(os.path.join(album, name), "400x200", "gradient:red-blue")
+        make_image(os.path.join(album, "photo"), "200x400")  # an image without a dot
+        self.box.make_file("album", ".hidden.png", data=b"")  # not part of the folder's files
+
+        result = self.run_checked("album")
+
+        self.assertEqual(sorted(os.listdir(os.path.join(album, "resized"))),
+                         ["photo.jpg", "scan1.jpg", "scan2.jpg", "zebra.jpg"])
+        self.assertEqual(dimensions(os.path.join(album, "resized", "photo.jpg")), "JPEG 50x100")
+        self.assertEqual(sorted(result.stderr.decode().splitlines()),
+                         ["0-empty.png: no copy (empty file)", "desktop.ini: no copy (not an image)",
+                          "notes.txt: no copy (not an image)"])
+        self.assertEqual(result.stdout, b"converting: album\n"
+                                        b"4 copies in resized; 3 files got none.\n")
+
+    def test_sources_that_would_share_a_copy_both_get_one(self):
+        make_image(self.box.path("a.jpg"), "400x200", "xc:red")
+        make_image(self.box.path("a.png"), "200x400", "xc:blue")
+        os.makedirs(self.box.path("album"))
+        for name in ("a.jpg", "a.png"):
+            shutil.copy(self.box.path(name), self.box.path("album", name))
+
+        result = self.run_checked("a.jpg", "a.png", "album")
+
+        self.assertEqual(dimensions(self.box.path("a_100.jpg")), "JPEG 100x50")
+        self.assertEqual(dimensions(self.box.path("a_100 (2).jpg")), "JPEG 50x100")
+        self.assertEqual(dimensions(self.box.path("album", "resized", "a.jpg")), "JPEG 100x50")
+        self.assertEqual(dimensions(self.box.path("album", "resized", "a (2).jpg")), "JPEG 50x100")
+        self.assertEqual(result.stdout.decode(),
+                         "converting: a.jpg\nconverting: a.png\n"
+                         "copy named a_100 (2).jpg, since a_100.jpg is the copy of an earlier item\n"
+                         "converting: album\n2 copies in resized; 0 files got none.\n")
+        self.assertEqual(result.stderr.decode(),
+                         "a.png: copy named a (2).jpg, since a.jpg is the copy of a.jpg\n")
+
+    def test_one_copy_of_the_first_frame_on_white(self):
+        subprocess.run(["convert", "-delay", "10", "-size", "200x100", "xc:red",
+                        "-size", "100x100", "xc:blue", "-layers", "optimize",
+                        self.box.path("anim.gif")], check=True)
+        subprocess.run(["convert", "-size", "300x100", "xc:green", "xc:yellow", "xc:white",
+                        self.box.path("pages.tiff")], check=True)
+        subprocess.run(["convert", "-size", "200x200", "xc:none", "-fill", "black",
+                        "-draw", "circle 100,100 100,40", self.box.path("logo.png")], check=True)
+        os.makedirs(self.box.path("album"))
+        for name in ("anim.gif", "pages.tiff", "logo.png"):
+            shutil.copy(self.box.path(name), self.box.path("album", name))
+
+        self.run_checked("anim.gif", "pages.tiff", "logo.png", "album")
+
+        self.assertEqual(sorted(n for n in os.listdir(self.box.work) if n.endswith(".jpg")),
+                         ["anim_100.jpg", "logo_100.jpg", "pages_100.jpg"])
+        self.assertEqual(sorted(os.listdir(self.box.path("album", "resized"))),
+                         ["anim.jpg", "logo.jpg", "pages.jpg"])
+        for copies, suffix in ((self.box.work, "_100.jpg"), (self.box.path("album", "resized"), ".jpg")):
+            anim, pages, logo = (os.path.join(copies, n + suffix) for n in ("anim", "pages", "logo"))
+            self.assertEqual(dimensions(anim), "JPEG 100x50")
+            self.assertColour(anim, (50, 25), (254, 0, 0))  # the first frame, red
+            self.assertEqual(dimensions(pages), "JPEG 100x33")
+            self.assertColour(pages, (50, 16), (0, 128, 1))  # the first page, green
+            self.assertColour(logo, (0, 0), (255, 255, 255))  # transparency on white
+            self.assertColour(logo, (50, 50), (0, 0, 0))
+
+    def test_images_beyond_imagemagicks_limits_here(self):
+        write_large_jpeg(self.box.path("panorama.jpg"), 17000, 8000)  # 136 MP, 17K wide
+        write_wide_png(self.box.path("wide.png"), 17000, 10)
+
+        result = self.run_checked("panorama.jpg", "wide.png")
+
+        self.assertEqual(dimensions(self.box.path("panorama_100.jpg")), "JPEG 100x47")
+        self.assertEqual(result.stderr.decode(),
+                         "wide.png: no copy (too large for ImageMagick's limits here)\n")
+
+    def test_reduced_decode_keeps_the_size_and_the_picture(self):
+        source = self.box.path("photo.jpg")
+        make_image(source, "2001x1333", "plasma:fractal")
+        self.box.write_preferences(b"500\nresized\n")
+        self.run_checked("photo.jpg")
+        full = self.box.path("full.jpg")
+        subprocess.run(["convert", source, "-filter", "catrom", "-resize", "500x500", full],
+                       check=True)
+        self.assertEqual(dimensions(self.box.path("photo_500.jpg")), dimensions(full))
+        psnr = subprocess.run(["compare", "-metric", "PSNR", self.box.path("photo_500.jpg"), full,
+                               "null:"], capture_output=True).stderr.decode()
+        self.assertGreater(float(psnr.split()[0]), 35.0, psnr)
+
+    def test_names_imagemagick_would_read_as_formats(self):
+        make_image(self.box.path("photo.png"), "400x200")
+        self.run_checked("photo.png")
+        good = digest(self.box.path("photo_100.jpg"))
+        make_image(self.box.path("b:photo.png"), "200x400")
+
+        self.run_checked("b:photo.png")
+
+        self.assertEqual(dimensions(self.box.path("b:photo_100.jpg")), "JPEG 50x100")
+        self.assertEqual(digest(self.box.path("photo_100.jpg")), good)
+
+    def test_an_output_folder_that_is_the_folder_itself_is_refused(self):
+        album = self.box.path("album")
+        os.makedirs(album)
+        make_image(os.path.join(album, "a.jpg"), "400x200")
+        os.symlink(".", os.path.join(album, "resized"))
+
+        result = self.run_checked("album")
+
+        self.assertEqual(sorted(os.listdir(album)), ["a.jpg", "resized"])
+        self.assertIn(b"No copies made in resized: it is this folder itself", result.stderr)
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("mount"), "mounts a small tmpfs: root only")
+    def test_a_full_disk_leaves_the_older_copies(self):
+        disk = self.box.path("disk")
+        os.makedirs(disk)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", disk], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", disk])
+        make_image(os.path.join(disk, "photo.png"), "300x200", "plasma:fractal")
+        os.makedirs(os.path.join(disk, "album"))
+        shutil.copy(os.path.join(disk, "photo.png"), os.path.join(disk, "album"))
+        self.run_checked("disk/photo.png", "disk/album")
+        copies = [os.path.join(disk, "photo_100.jpg"), os.path.join(disk, "album", "resized", "photo.jpg")]
+        good = [digest(c) for c in copies]
+        self.box.write_preferences(b"1500\nresized\n")
+        os.rename(copies[0], os.path.join(disk, "photo_1500.jpg"))
+        os.rename(copies[1], os.path.join(disk, "album", "resized", "photo.jpg"))
+        copies[0] = os.path.join(disk, "photo_1500.jpg")
+        filler = os.open(os.path.join(disk, "filler"), os.O_WRONLY | os.O_CREAT)
+        try:
+            while True:
+                os.write(filler, b"\0" * 4096)
+        except OSError:
+            os.close(filler)
+
+        result = self.run_checked("disk/photo.png", "disk/album")
+
+        self.assertEqual([digest(c) for c in copies], good)
+        self.assertEqual(result.stderr.decode().count("the disk is full"), 2, result.stderr)
+
+    def test_ctrl_c_in_the_middle_of_a_folder_leaves_no_partial_copy(self):
+        album = self.box.path("album")
+        os.makedirs(album)
+        make_image(os.path.join(album, "p000.png"), "1500x1500", "plasma:fractal")
+        for i in range(1, 40):
+            shutil.copy(os.path.join(album, "p000.png"), os.path.join(album, "p%03d.png" % i))
+        before = sources(album)
+
+        run = subprocess.Popen([PIXSHRINK, "album"], cwd=self.box.work, env=self.box.env(),
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               start_new_session=True)
+        output = os.path.join(album, "resized")
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and not (os.path.isdir(output) and len(os.listdir(output)) >= 3):
+            time.sleep(0.02)
+        os.killpg(run.pid, signal.SIGINT)  # as Ctrl+C does: the whole foreground group
+        run.communicate(timeout=60)
+        while time.monotonic() < deadline:  # the tools end after Pixshrink
+            try:
+                os.killpg(run.pid, 0)
+                time.sleep(0.05)
+            except ProcessLookupError:
+                break
+
+        made = os.listdir(output)
+        self.assertLess(len(made), 40, "stopped before the end")
+        self.assertEqual([n for n in os.listdir(album) if n.startswith(".")] + leftovers(album), [])
+        for name in made:
+            self.assertEqual(dimensions(os.path.join(output, name)), "JPEG 100x100", name)
+        self.assertEqual(sources(album), before)
+
+    def test_progress_on_a_terminal(self):
+        album = self.box.path("album")
+        os.makedirs(album)
+        for name in ("a.png", "b.png", "c.png"):
+            make_image(os.path.join(album, name), "300x300")
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.chdir(self.box.work)
+            os.execve(PIXSHRINK, [PIXSHRINK, "album"], self.box.env())
+        shown = b""
+        while True:
+            try:
+                ready, _, _ = select.select([terminal], [], [], 30)
+                chunk = os.read(terminal, 4096) if ready else b""
+            except OSError:
+                chunk = b""
+            if not chunk:
+                break
+            shown += chunk
+        os.waitpid(pid, 0)
+        self.assertIn(b"\r3/3 ", shown)
+        self.assertTrue(shown.endswith(b"\r3 copies in resized; 0 files got none.\r\n"), shown)
+
+
+if __name__ == "__main__":
+    unittest.main()
