@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "image_limits.h"
+
+namespace {
+
+const char kDebianLimits[] =
+    "Resource limits:\n  Width: 16KP\n  Height: 16KP\n  List length: unlimited\n"
+    "  Area: 128MP\n  Memory: 256MiB\n  Map: 512MiB\n  Disk: 1GiB\n";
+
+TEST(ExceedsResourceLimits, ComparesWithTheListedLimits) {
+  struct Case {
+    long width, height;
+    const char* listing;
+    bool beyond;
+  };
+  const Case cases[] = {
+      {16000, 10, kDebianLimits, false}, {16001, 10, kDebianLimits, true},
+      {10, 16001, kDebianLimits, true},  {12000, 10666, kDebianLimits, false},  // 127.99 MP
+      {12000, 10700, kDebianLimits, true},                                       // 128.4 MP
+      {16001, 16001, "Resource limits:\n  Width: unlimited\n", false},
+      {16001, 16001, "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExceedsResourceLimits(Box{c.width, c.height}, c.listing), c.beyond)
+        << c.width << "x" << c.height;
+  }
+}
+
+TEST(ImageDimensions, FromPngAndGifHeaders) {
+  std::istringstream png(std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x42\x68\0\0\0\x0a", 24));
+  const std::optional<Box> png_size = ImageDimensions(png);
+  ASSERT_TRUE(png_size);
+  EXPECT_EQ(png_size->width, 17000);
+  EXPECT_EQ(png_size->height, 10);
+
+  std::istringstream gif(std::string("GIF89a\x20\x03\x58\x02", 10));
+  const std::optional<Box> gif_size = ImageDimensions(gif);
+  ASSERT_TRUE(gif_size);
+  EXPECT_EQ(gif_size->width, 800);
+  EXPECT_EQ(gif_size->height, 600);
+
+  std::istringstream text("hello, no image here");
+  EXPECT_FALSE(ImageDimensions(text));
+}
+
+}  // namespace
