@@ -14,15 +14,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // A hidden name beside the target, new for this copy; empty when the folder
-// takes no new file (then `error` says why).
+// takes no new file (then `error` says why). Other workers, and other runs,
+// hold some of these names at the same time; a name freed meanwhile is
+// simply passed over.
 fs::path NewTemporaryFile(const fs::path& target, std::string& error) {
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const fs::path candidate =
         folder / adapter_os::NativePath(".pixshrink-partial-" + std::to_string(attempt) + ".jpg");
     if (adapter_os::CreateNewFile(candidate, error)) return candidate;
-    std::error_code ignored;
-    if (!fs::exists(fs::symlink_status(candidate, ignored))) return {};
   }
   return {};
 }
