@@ -1,7 +1,7 @@
 """Runs the built programs as a user would, in a throw-away home folder.
 
 The install folder of that home can hold stand-in convert.exe and mogrify.exe
-that record how they were called, or the real ImageMagick launchers.
+that record how they were called, or the adapter over the real ImageMagick.
 """
 import json
 import os
@@ -80,7 +80,7 @@ class Sandbox:
                 f.write(RECORDER.format(python=sys.executable))
             os.chmod(path, 0o755)
 
-    def install_launchers(self):
+    def install_adapter(self):
         for tool in ("convert.exe", "mogrify.exe"):
             shutil.copy2(os.path.join(DIST, tool), self.install_dir)
 

@@ -83,7 +83,7 @@ def write_large_jpeg(path, width, height):
 class Adapter(E2ETestCase):
     def setUp(self):
         super().setUp()
-        self.box.install_launchers()
+        self.box.install_adapter()
         self.box.write_preferences(b"100\nresized\n")
 
     def assertColour(self, image, at, expected):

@@ -11,7 +11,7 @@ COUNT = 10000
 
 class BigFolder(E2ETestCase):
     def test_ten_thousand_images_in_one_run(self):
-        self.box.install_launchers()
+        self.box.install_adapter()
         folder = self.box.path("many")
         os.makedirs(folder)
         first = os.path.join(folder, "image-00000.gif")

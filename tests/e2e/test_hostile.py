@@ -26,7 +26,7 @@ def digests(folder):
 class HostileInput(E2ETestCase):
     def setUp(self):
         super().setUp()
-        self.box.install_launchers()
+        self.box.install_adapter()
         shutil.copy2(PIXSHRINK, self.box.install_dir)
         self.box.write_preferences(b"100\nresized\n")  # small boxes keep the tests quick
 

@@ -1,4 +1,4 @@
-"""The real ImageMagick from Debian's packages, through the shipped launchers."""
+"""The real ImageMagick from Debian's packages, through the shipped adapter."""
 import hashlib
 import os
 import unittest
@@ -14,7 +14,7 @@ def digest(path):
 class RealImageMagick(E2ETestCase):
     def setUp(self):
         super().setUp()
-        self.box.install_launchers()
+        self.box.install_adapter()
 
     def test_dropped_file_gets_a_jpeg_copy_that_fits_the_box(self):
         source = self.box.path("holiday photo.v2.png")
