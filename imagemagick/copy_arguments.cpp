@@ -17,14 +17,40 @@ std::string FirstFrameOf(const std::string& absolute_path) {
   return read + "[0]";
 }
 
-std::vector<std::string> CopyArguments(const CopyRecipe& recipe) {
-  std::vector<std::string> args;
+namespace {
+
+// Reads the source and makes the copy's image, the decode size set or, in a
+// batch, unset again for a source that has none.
+void AddCopySteps(const CopyRecipe& recipe, bool unset_decode_size,
+                  std::vector<std::string>& args) {
   if (recipe.decode_size) {
     args.insert(args.end(), {"-define", "jpeg:size=" + Geometry(*recipe.decode_size)});
+  } else if (unset_decode_size) {
+    args.insert(args.end(), {"+define", "jpeg:size"});
   }
   args.insert(args.end(), {FirstFrameOf(recipe.source), "-background", "white", "-alpha", "remove"});
   if (!recipe.filter.empty()) args.insert(args.end(), {"-filter", recipe.filter});
-  args.insert(args.end(), {"-resize", Geometry(recipe.size) + (recipe.exact_size ? "!" : ""),
-                           "jpg:-"});
+  args.insert(args.end(), {"-resize", Geometry(recipe.size) + (recipe.exact_size ? "!" : "")});
+}
+
+}  // namespace
+
+std::vector<std::string> CopyArguments(const CopyRecipe& recipe) {
+  std::vector<std::string> args;
+  AddCopySteps(recipe, false, args);
+  args.push_back("jpg:-");
+  return args;
+}
+
+std::vector<std::string> BatchArguments(const std::vector<CopyRecipe>& recipes,
+                                        const std::vector<std::string>& outputs) {
+  std::vector<std::string> args;
+  for (std::size_t i = 0; i < recipes.size(); ++i) {
+    args.push_back("(");
+    AddCopySteps(recipes[i], i > 0, args);
+    if (i + 1 < recipes.size()) args.insert(args.end(), {"-write", "jpg:" + outputs[i], "+delete"});
+    args.push_back(")");
+  }
+  args.push_back("jpg:-");
   return args;
 }

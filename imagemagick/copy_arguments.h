@@ -20,4 +20,11 @@ struct CopyRecipe {
 // only: "%" doubled, since a frame selection makes it fill in "%d".
 std::string FirstFrameOf(const std::string& absolute_path);
 
+// One copy, written to standard output.
 std::vector<std::string> CopyArguments(const CopyRecipe& recipe);
+
+// Several copies by one ImageMagick process, which saves its start-up for
+// each: every copy but the last written to its file in `outputs` (names that
+// ImageMagick reads as they stand), the last to standard output.
+std::vector<std::string> BatchArguments(const std::vector<CopyRecipe>& recipes,
+                                        const std::vector<std::string>& outputs);

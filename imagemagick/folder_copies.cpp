@@ -1,7 +1,7 @@
 #include "folder_copies.h"
 
 #include <algorithm>
-#include <atomic>
+#include <mutex>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -40,6 +40,12 @@ void TellRenamedCopies(FolderProgress& progress, const std::vector<std::string>&
   }
 }
 
+// Files per ImageMagick process: several, to save its start-up for each, but
+// small batches towards the end so that every worker has work until the last.
+std::size_t BatchSize(std::size_t remaining, std::size_t workers) {
+  return std::min<std::size_t>(remaining, std::clamp<std::size_t>(remaining / (2 * workers), 1, 8));
+}
+
 }  // namespace
 
 int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest& request) {
@@ -67,18 +73,33 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
   progress.total = files.size();
   TellRenamedCopies(progress, files, wanted, names);
 
-  std::atomic<std::size_t> next{0};
-  const auto work = [&]() {
-    for (std::size_t i = next++; i < files.size() && !adapter_os::StopRequested(); i = next++) {
-      ShowStarted(progress, files[i]);
-      const CopyOutcome outcome =
-          MakeCopy(imagemagick, adapter_os::NativePath(files[i]),
-                   output / adapter_os::NativePath(names[i]), request.box, "");
-      if (!adapter_os::StopRequested()) ShowFinished(progress, files[i], outcome.made, outcome.problem);
-    }
-  };
   const std::size_t workers =
       std::min<std::size_t>(std::max(1U, std::thread::hardware_concurrency()), files.size());
+  std::mutex queue;
+  std::size_t next = 0;
+  const auto take_batch = [&](std::size_t& first, std::size_t& count) {
+    std::lock_guard<std::mutex> hold(queue);
+    first = next;
+    count = BatchSize(files.size() - next, workers);
+    next += count;
+    return count > 0 && !adapter_os::StopRequested();
+  };
+  const auto work = [&]() {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    while (take_batch(first, count)) {
+      std::vector<CopyJob> jobs;
+      for (std::size_t i = first; i < first + count; ++i) {
+        jobs.push_back({adapter_os::NativePath(files[i]), output / adapter_os::NativePath(names[i])});
+      }
+      ShowStarted(progress, files[first]);
+      const std::vector<CopyOutcome> outcomes = MakeCopies(imagemagick, jobs, request.box, "");
+      if (adapter_os::StopRequested()) return;
+      for (std::size_t i = 0; i < count; ++i) {
+        ShowFinished(progress, files[first + i], outcomes[i].made, outcomes[i].problem);
+      }
+    }
+  };
   std::vector<std::thread> threads;
   for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(work);
   work();

@@ -124,3 +124,83 @@ CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path
   fs::remove(temporary, error);
   return outcome;
 }
+
+namespace {
+
+void RemoveFiles(const std::vector<fs::path>& files) {
+  std::error_code ignored;
+  for (const fs::path& file : files) fs::remove(file, ignored);
+}
+
+// A name that ImageMagick writes to as it stands ("%d" would be filled in).
+bool IsPlainOutputName(const std::string& name) {
+  return name.find_first_of("%[") == std::string::npos;
+}
+
+// The copies of `jobs` by one ImageMagick process; nothing when anything at
+// all went wrong (then no file of it is left).
+std::optional<std::vector<CopyOutcome>> MakeCopiesTogether(
+    const std::vector<std::string>& imagemagick, const std::vector<CopyJob>& jobs,
+    const Box& box, const std::string& filter) {
+  std::vector<CopyRecipe> recipes;
+  std::vector<fs::path> temporaries;
+  std::vector<std::string> outputs;
+  for (const CopyJob& job : jobs) {
+    std::error_code error;
+    // Sources that a single run names a trouble for are left to it.
+    if (!fs::is_regular_file(job.source, error) || fs::file_size(job.source, error) == 0) break;
+    std::string why;
+    const fs::path temporary = NewTemporaryFile(job.target, why);
+    if (temporary.empty()) break;
+    temporaries.push_back(temporary);
+    outputs.push_back(adapter_os::PathText(temporary));
+    recipes.push_back(RecipeFor(fs::absolute(job.source), box, filter));
+    if (!IsPlainOutputName(outputs.back())) break;
+  }
+  if (recipes.size() != jobs.size() || !IsPlainOutputName(outputs.back())) {
+    RemoveFiles(temporaries);
+    return std::nullopt;
+  }
+
+  std::vector<std::string> command = imagemagick;
+  const std::vector<std::string> args = BatchArguments(recipes, outputs);
+  command.insert(command.end(), args.begin(), args.end());
+  const adapter_os::ToolRun run = adapter_os::RunWithOutputFile(command, temporaries.back());
+  // Any message at all, even a warning, and each source is tried on its own,
+  // which tells whose it was.
+  bool whole = run.started && run.status == 0 && run.errors.empty();
+  for (std::size_t i = 0; whole && i < temporaries.size(); ++i) whole = IsWholeJpeg(temporaries[i]);
+  if (!whole) {
+    RemoveFiles(temporaries);
+    return std::nullopt;
+  }
+  std::vector<CopyOutcome> outcomes;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    std::error_code error;
+    fs::rename(temporaries[i], jobs[i].target, error);
+    if (error) {
+      fs::remove(temporaries[i], error);
+      outcomes.push_back({false, "cannot put the copy in place: " + error.message()});
+    } else {
+      outcomes.push_back({true, ""});
+    }
+  }
+  return outcomes;
+}
+
+}  // namespace
+
+std::vector<CopyOutcome> MakeCopies(const std::vector<std::string>& imagemagick,
+                                    const std::vector<CopyJob>& jobs, const Box& box,
+                                    const std::string& filter) {
+  if (jobs.size() > 1) {
+    if (auto outcomes = MakeCopiesTogether(imagemagick, jobs, box, filter)) return *outcomes;
+  }
+  std::vector<CopyOutcome> outcomes;
+  for (const CopyJob& job : jobs) {
+    outcomes.push_back(adapter_os::StopRequested()
+                           ? CopyOutcome{false, "stopped"}
+                           : MakeCopy(imagemagick, job.source, job.target, box, filter));
+  }
+  return outcomes;
+}

@@ -19,3 +19,15 @@ struct CopyOutcome {
 CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick,
                      const std::filesystem::path& source, const std::filesystem::path& target,
                      const Box& box, const std::string& filter);
+
+struct CopyJob {
+  std::filesystem::path source;
+  std::filesystem::path target;
+};
+
+// The same for several sources, made by one ImageMagick process to save its
+// start-up for each. When that process says anything at all, or any of its
+// copies is not whole, none of them is kept and each is made on its own.
+std::vector<CopyOutcome> MakeCopies(const std::vector<std::string>& imagemagick,
+                                    const std::vector<CopyJob>& jobs, const Box& box,
+                                    const std::string& filter);

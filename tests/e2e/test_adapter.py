@@ -142,6 +142,30 @@ class Adapter(E2ETestCase):
         self.assertEqual(result.stdout, b"converting: album\n"
                                         b"4 copies in resized; 3 files got none.\n")
 
+    def test_copies_made_together_are_those_made_alone(self):
+        album = self.box.path("album")
+        os.makedirs(album)
+        # Enough files for the workers to take several at a time; a photo decoded
+        # smaller just before a small JPEG that must not be; a damaged one last.
+        for i in range(16):
+            name = "img%02d.%s" % (i, ("png", "jpg", "gif")[i % 3])
+            make_image(os.path.join(album, name), "%dx%d" % (300 + 7 * i, 120 + 80 * (i % 2)),
+                       "plasma:fractal")
+        make_image(os.path.join(album, "img04b.jpg"), "2000x1500", "plasma:fractal")
+        self.box.make_file("album", "z.jpg", data=b"\xff\xd8" + b"\0" * 3000)
+
+        result = self.run_checked("album")
+
+        self.assertEqual(result.stderr, b"z.jpg: no copy (damaged or unreadable image)\n")
+        self.assertEqual(dimensions(os.path.join(album, "resized", "img04b.jpg")), "JPEG 100x75")
+        for name in sorted(os.listdir(album)):
+            if name.startswith("img") and "b." not in name:
+                alone = subprocess.run(["convert", os.path.join(album, name) + "[0]", "-background",
+                                        "white", "-alpha", "remove", "-resize", "100x100", "jpg:-"],
+                                       capture_output=True, check=True).stdout
+                with open(os.path.join(album, "resized", name[:-4] + ".jpg"), "rb") as f:
+                    self.assertEqual(f.read(), alone, name)
+
     def test_sources_that_would_share_a_copy_both_get_one(self):
         make_image(self.box.path("a.jpg"), "400x200", "xc:red")
         make_image(self.box.path("a.png"), "200x400", "xc:blue")
