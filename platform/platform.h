@@ -30,11 +30,17 @@ void ClearScreen();
 void PauseForKey();
 
 // Where a Windows path of ours lives on this host. The identity on Windows;
-// elsewhere the install and desktop folders are mapped to real folders.
+// elsewhere the install and desktop folders are mapped to the user's folders.
+// This is where writes go.
 std::string HostPath(const std::string& windows_path);
 
 // Whether two names that differ only in case name the same file here.
 bool NamesIgnoreCase();
+
+// As HostPath, for reading: elsewhere than on Windows, a file that the user's
+// install folder lacks is read from the folder that holds the running program,
+// so that a shared, read-only install works without a copy per user.
+std::string HostPathToRead(const std::string& windows_path);
 
 // Replaces the file at `host_path` with `text` (written as text) through a
 // temporary file and a rename, so a failed write never leaves a truncated

@@ -60,6 +60,11 @@ std::string HostPath(const std::string& windows_path) {
 
 bool NamesIgnoreCase() { return false; }
 
+std::string HostPathToRead(const std::string& windows_path) {
+  return posix_shell::MapWindowsPathToRead(windows_path, posix_shell::CurrentHostFolders(),
+                                           posix_shell::PathExists);
+}
+
 namespace {
 
 // Creates the folders leading to `file`, as a first save needs the install folder.

@@ -120,6 +120,15 @@ bool CopyBytes(int from, int to) {
   }
 }
 
+// Desktops start a desktop entry only when its owner may execute it.
+mode_t LauncherModeBits(const std::string& target) {
+  const std::string suffix = ".desktop";
+  const bool is_launcher = target.size() > suffix.size() &&
+                           target.compare(target.size() - suffix.size(), suffix.size(),
+                                          suffix) == 0;
+  return is_launcher ? S_IXUSR : 0;
+}
+
 // Copies through a temporary file beside the target and a rename, so an
 // existing target (even a running program) is replaced whole or not at all.
 int CopyFile(const std::string& source, std::string target, std::ostream& out) {
@@ -150,7 +159,7 @@ int CopyFile(const std::string& source, std::string target, std::ostream& out) {
     close(from);
     return CopyFailed(PathMessage(error), out);
   }
-  fchmod(to, source_info.st_mode & 07777);
+  fchmod(to, (source_info.st_mode & 07777) | LauncherModeBits(target));
   const bool copied = CopyBytes(from, to);
   const int error = errno;
   close(from);

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,14 +20,14 @@ namespace posix_shell {
 
 namespace {
 
-std::string HomeOf(const std::string& user) {
-  const passwd* entry = getpwnam(user.c_str());
-  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
-}
-
 bool IsRegularFile(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A program file at `path`, as written or with ".exe" (see FindProgram).
+bool IsProgram(const std::string& path) {
+  return IsRegularFile(path) || IsRegularFile(path + ".exe");
 }
 
 // As the Windows interpreter does: the name as written, then with ".exe";
@@ -93,21 +92,6 @@ std::string Lowercase(std::string text) {
 
 }  // namespace
 
-HostFolders CurrentHostFolders() {
-  HostFolders folders;
-  const passwd* self = getpwuid(geteuid());
-  folders.current_user = self != nullptr ? self->pw_name : "";
-  const char* home = std::getenv("HOME");
-  folders.home = home != nullptr && *home != '\0' ? home : (self != nullptr ? self->pw_dir : "");
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  const std::string data = data_home != nullptr && data_home[0] == '/'
-                               ? data_home
-                               : folders.home + "/.local/share";
-  folders.install_dir = data + "/pixshrink";
-  folders.home_of = HomeOf;
-  return folders;
-}
-
 int RunShellCommand(const std::string& text) {
   std::cout.flush();
   const CommandLine line = ParseCommandLine(text);
@@ -119,6 +103,11 @@ int RunShellCommand(const std::string& text) {
   const std::string redirect_path = MapWindowsPath(line.redirect_target, folders);
 
   const std::string name = Lowercase(line.words[0]);
+  // The two words that are only read: the program, and the source of a copy.
+  words[0] = MapWindowsPathToRead(line.words[0], folders, IsProgram);
+  if (name == "copy" && words.size() > 1) {
+    words[1] = MapWindowsPathToRead(line.words[1], folders, PathExists);
+  }
   const std::vector<std::string> args(words.begin() + 1, words.end());
   const std::vector<std::string> shown(line.words.begin() + 1, line.words.end());
   int status = 0;

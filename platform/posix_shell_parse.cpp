@@ -78,14 +78,23 @@ std::string BackslashesToSlashes(std::string text) {
   return text;
 }
 
+bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix) {
+  std::string rest;
+  return text.size() >= suffix.size() &&
+         StripFolderPrefix(text.substr(text.size() - suffix.size()), suffix, rest);
+}
+
+// Whether `word` lies in the install folder; `rest` gets the part after it.
+bool SplitInstallPath(const std::string& word, std::string& rest) {
+  return StripFolderPrefix(word, "C:\\PROGRA~1\\PIXSHR~1", rest) ||
+         StripFolderPrefix(word, "C:\\Program files\\Pixshrink", rest);
+}
+
 }  // namespace
 
 std::string MapWindowsPath(const std::string& word, const HostFolders& folders) {
   std::string rest;
-  if (StripFolderPrefix(word, "C:\\PROGRA~1\\PIXSHR~1", rest) ||
-      StripFolderPrefix(word, "C:\\Program files\\Pixshrink", rest)) {
-    return folders.install_dir + BackslashesToSlashes(rest);
-  }
+  if (SplitInstallPath(word, rest)) return folders.install_dir + BackslashesToSlashes(rest);
 
   std::string profile;
   if (!StripFolderPrefix(word, "C:\\DOCUME~1", profile) || profile.size() < 2) {
@@ -98,14 +107,81 @@ std::string MapWindowsPath(const std::string& word, const HostFolders& folders) 
   if (!StripFolderPrefix(profile.substr(name_end + 1), "Desktop", after_desktop)) {
     return word;
   }
-  std::string home;
+  std::string desktop;
   if (user == folders.current_user) {
-    home = folders.home;
+    desktop = folders.desktop;
   } else if (folders.home_of != nullptr) {
-    home = folders.home_of(user);
+    const std::string home = folders.home_of(user);
+    if (!home.empty()) desktop = home + "/Desktop";
   }
-  if (home.empty()) return word;
-  return home + "/Desktop" + BackslashesToSlashes(after_desktop);
+  if (desktop.empty()) return word;
+  // Desktops take a file for a launcher by its name, never by its content.
+  if (EndsWithIgnoringCase(after_desktop, ".lnk")) {
+    after_desktop.replace(after_desktop.size() - 4, 4, ".desktop");
+  }
+  return desktop + BackslashesToSlashes(after_desktop);
+}
+
+std::string MapWindowsPathToRead(const std::string& word, const HostFolders& folders,
+                                 bool (*exists)(const std::string& path)) {
+  const std::string mapped = MapWindowsPath(word, folders);
+  std::string rest;
+  if (folders.program_folder.empty() || !SplitInstallPath(word, rest) || exists(mapped)) {
+    return mapped;
+  }
+  const std::string beside_program = folders.program_folder + BackslashesToSlashes(rest);
+  return exists(beside_program) ? beside_program : mapped;
+}
+
+namespace {
+
+// The value of one `XDG_DESKTOP_DIR=...` line as the shell would read it:
+// "$HOME" expanded at the start, double quotes removed, backslash escapes
+// inside them resolved. False for any other line or a relative value.
+bool DesktopLineValue(const std::string& line, const std::string& home, std::string& value) {
+  const char kName[] = "XDG_DESKTOP_DIR";
+  std::size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line.compare(i, sizeof kName - 1, kName) != 0) return false;
+  i = line.find_first_not_of(" \t", i + sizeof kName - 1);
+  if (i == std::string::npos || line[i] != '=') return false;
+  i = line.find_first_not_of(" \t", i + 1);
+  if (i == std::string::npos) return false;
+
+  std::string text;
+  if (line[i] == '"') {
+    for (++i; i < line.size() && line[i] != '"'; ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) ++i;
+      text += line[i];
+    }
+  } else {
+    text = line.substr(i, line.find_last_not_of(" \t\r") + 1 - i);
+  }
+  if (text.compare(0, 5, "$HOME") == 0 && (text.size() == 5 || text[5] == '/')) {
+    text = home + text.substr(5);
+  } else if (text.empty() || text[0] != '/') {
+    return false;
+  }
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  value = text;
+  return true;
+}
+
+}  // namespace
+
+std::string DesktopFromUserDirs(const std::string& user_dirs_text, const std::string& home) {
+  std::string desktop;
+  std::size_t start = 0;
+  while (start < user_dirs_text.size()) {
+    std::size_t end = user_dirs_text.find('\n', start);
+    if (end == std::string::npos) end = user_dirs_text.size();
+    std::string value;
+    // As when the shell reads the file, a later line wins.
+    if (DesktopLineValue(user_dirs_text.substr(start, end - start), home, value)) {
+      desktop = value;
+    }
+    start = end + 1;
+  }
+  return desktop;
 }
 
 }  // namespace posix_shell

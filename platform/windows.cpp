@@ -49,6 +49,8 @@ std::string HostPath(const std::string& windows_path) { return windows_path; }
 
 bool NamesIgnoreCase() { return true; }
 
+std::string HostPathToRead(const std::string& windows_path) { return windows_path; }
+
 namespace {
 
 std::string LastErrorText() {

@@ -123,7 +123,7 @@ Preferences PreferencesFromText(std::istream& in) {
 }
 
 Preferences LoadPreferences() {
-  std::ifstream file(platform::HostPath(PreferencesFile), std::ios::binary);
+  std::ifstream file(platform::HostPathToRead(PreferencesFile), std::ios::binary);
   if (!file) return Preferences{};
   return PreferencesFromText(file);
 }

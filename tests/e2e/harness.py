@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 DIST = os.environ.get("PIXSHRINK_DIST") or os.path.join(
@@ -136,3 +137,43 @@ class E2ETestCase(unittest.TestCase):
     def setUp(self):
         self.assertTrue(os.path.exists(PIXSHRINK), "build first: " + PIXSHRINK)
         self.box = Sandbox(self)
+
+
+ARTEFACTS = os.environ.get("PIXSHRINK_ARTEFACTS") or os.path.normpath(
+    os.path.join(DIST, "..", "test-artefacts"))
+
+
+class VirtualScreen:
+    """An Xvfb server on a free display, stopped with the test."""
+
+    def __init__(self, test, size="1024x768x24"):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        test.addCleanup(self.stop)
+        with os.fdopen(read_end) as answer:
+            number = answer.readline().strip()
+        test.assertTrue(number, "Xvfb did not start")
+        self.display = ":" + number
+
+    def stop(self):
+        self.server.terminate()
+        self.server.wait(timeout=30)
+
+    def screenshot(self, name):
+        """Keeps the whole screen as a test artefact and returns its path."""
+        os.makedirs(ARTEFACTS, exist_ok=True)
+        path = os.path.join(ARTEFACTS, name)
+        subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True)
+        return path
+
+
+def wait_for(condition, what, seconds=60):
+    """Polls until `condition()` holds; fails with `what` when it never does."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("gave up waiting for " + what)
+        time.sleep(0.2)

@@ -1,8 +1,9 @@
 """Batch mode of the built Pixshrink.exe, with stand-in tools that record their calls."""
 import os
+import shutil
 import unittest
 
-from harness import E2ETestCase, file_call, folder_call, latin1
+from harness import PIXSHRINK, E2ETestCase, file_call, folder_call, latin1
 
 
 class FileItems(E2ETestCase):
@@ -95,8 +96,13 @@ class FolderItems(E2ETestCase):
 
 class MissingTools(E2ETestCase):
     def test_missing_tools_are_reported_and_every_item_is_still_handled(self):
+        # Tools are looked for beside the program too: this one has none there.
+        alone = os.path.join(self.box.root, "alone")
+        os.makedirs(alone)
+        shutil.copy2(PIXSHRINK, alone)
         os.makedirs(self.box.path("pics"))
-        result = self.box.pixshrink("a.jpg", "pics", merged=True)
+        result = self.box.run(os.path.join(alone, "Pixshrink.exe"), ["a.jpg", "pics"],
+                              merged=True)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout.decode(), (
             "converting: a.jpg\n"

@@ -1,9 +1,10 @@
 """The real ImageMagick from Debian's packages, through the shipped adapter."""
 import hashlib
 import os
+import shutil
 import unittest
 
-from harness import E2ETestCase, dimensions, make_image
+from harness import E2ETestCase, dimensions, file_call, make_image
 
 
 def digest(path):
@@ -49,6 +50,37 @@ class RealImageMagick(E2ETestCase):
         self.assertEqual(result.stderr, b"notes.txt: no copy (not an image)\n"
                                         b"nothing.png: no copy (no such file)\n")
         self.assertFalse(os.path.exists(self.box.path("nothing_800.jpg")))
+
+
+class WithoutAnInstall(E2ETestCase):
+    """build/dist/Pixshrink.exe for a user who never ran the installer: what
+    the user's install folder lacks comes from the program's own folder."""
+
+    def setUp(self):
+        super().setUp()
+        shutil.rmtree(self.box.install_dir)
+
+    def test_resizes_with_the_tools_beside_it_and_saves_settings_for_the_user(self):
+        make_image(self.box.path("wide.png"), "1600x1200", "plasma:fractal")
+        os.makedirs(self.box.path("album"))
+        make_image(self.box.path("album", "tall.png"), "600x1500", "gradient:red-blue")
+        result = self.box.pixshrink("wide.png", "album")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(dimensions(self.box.path("wide_800.jpg")), "JPEG 800x600")
+        self.assertEqual(dimensions(self.box.path("album", "resized", "tall.jpg")), "JPEG 320x800")
+        self.assertFalse(os.path.exists(self.box.install_dir), "reading made no folder")
+
+        out = self.box.pixshrink(stdin=b"2\n400\ny\n4\n").stdout
+        self.assertIn(b"Preferences updated.", out)
+        self.assertEqual(self.box.read_preferences(), b"400\nresized\n")
+        self.box.pixshrink("wide.png")
+        self.assertEqual(dimensions(self.box.path("wide_400.jpg")), "JPEG 400x300")
+
+    def test_the_users_own_tools_come_first(self):
+        os.makedirs(self.box.install_dir)
+        self.box.install_recorders()
+        self.box.pixshrink("a.png")
+        self.assertEqual(self.box.calls()[0]["args"], file_call("a.png", "a_800.jpg"))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ import filecmp
 import os
 import pwd
 import shutil
+import stat
 import subprocess
 import tempfile
 import time
@@ -16,6 +17,7 @@ WINDOWS_SHORTCUT = os.environ.get("PIXSHRINK_WINDOWS_SHORTCUT", "")
 COPIED = "        1 file(s) copied.\n"
 NOT_COPIED = "        0 file(s) copied.\n"
 PAUSE = "Press any key to continue . . . \n"
+LAUNCHER = "Pixshrink.exe.desktop"  # what the shortcut Pixshrink.exe.lnk is on a desktop
 
 
 def copy_lines(user):
@@ -55,10 +57,18 @@ class InstallerCase(E2ETestCase):
             self.assertTrue(filecmp.cmp(os.path.join(self.shipped, name),
                                         os.path.join(self.box.install_dir, name), shallow=False),
                             name)
-        self.assertTrue(filecmp.cmp(os.path.join(self.shipped, SHIPPED[4]),
-                                    os.path.join(self.desktop, "Pixshrink.exe.lnk"),
-                                    shallow=False))
+        self.assert_launcher(os.path.join(self.desktop, LAUNCHER))
         self.assertFalse(os.path.exists(os.path.join(self.shipped, "user.txt")))
+
+    def assert_launcher(self, path):
+        """The shortcut as desktops take it: a desktop entry its owner may run."""
+        self.assertTrue(filecmp.cmp(os.path.join(self.shipped, SHIPPED[4]), path, shallow=False))
+        self.assertTrue(os.stat(path).st_mode & stat.S_IXUSR, oct(os.stat(path).st_mode))
+        info = subprocess.run(["gio", "info", "-a", "standard::content-type", path],
+                              capture_output=True, text=True, check=True).stdout
+        self.assertIn("standard::content-type: application/x-desktop", info)
+        result = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True)
+        self.assertEqual((result.returncode, result.stdout), (0, ""))
 
 
 class Installer(InstallerCase):
@@ -77,6 +87,19 @@ class Installer(InstallerCase):
         result = self.box.run(os.path.join(self.box.install_dir, "Pixshrink.exe"), [image])
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(dimensions(os.path.join(self.box.work, "photo_800.jpg")), "JPEG 800x400")
+
+    def test_the_desktop_that_user_dirs_names(self):
+        german = os.path.join(self.box.home, "Schreibtisch")
+        os.makedirs(german)
+        config = os.path.join(self.box.home, ".config")
+        os.makedirs(config)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write('# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR="$HOME/Schreibtisch"\n')
+        out = self.install()
+        _, desktop = copy_lines(self.user)
+        self.assertTrue(out.endswith(desktop + COPIED + PAUSE), out)
+        self.assert_launcher(os.path.join(german, LAUNCHER))
+        self.assertEqual(os.listdir(self.desktop), [])
 
     def test_second_install_reports_the_folder_and_replaces_the_files(self):
         self.install()
@@ -164,8 +187,7 @@ class DesktopLaunch(InstallerCase):
         names = ["a b $(touch pwned);x.png", "plain.png"]
         for name in names:
             make_image(os.path.join(self.box.work, name), "1200x300", "xc:teal")
-        entry = os.path.join(self.box.root, "pixshrink.desktop")
-        shutil.copy(os.path.join(self.desktop, "Pixshrink.exe.lnk"), entry)
+        entry = os.path.join(self.desktop, LAUNCHER)
         env = self.box.env()
         env["PATH"] = bin_dir + os.pathsep + env["PATH"]
         subprocess.run(["gio", "launch", entry] + [os.path.join(self.box.work, n) for n in names],

@@ -34,7 +34,7 @@ std::string CheckCommandLine(const std::string& text) {
     if (word.size() > text.size()) return "a word longer than the line";
   }
   const posix_shell::HostFolders folders{"/home/me/.local/share/pixshrink", "me", "/home/me",
-                                         HomeOfNobody};
+                                         "/home/me/Desktop", HomeOfNobody, ""};
   const std::string mapped = posix_shell::MapWindowsPath(text, folders);
   if (mapped != text && mapped.rfind("/home/me/", 0) != 0) return "mapped outside the homes";
 

@@ -1,0 +1,117 @@
+"""The Debian package, made from this build, checked by lintian, installed
+with apt-get, used by a throw-away user, and removed again. It changes the
+machine, so it runs only as root (as CI does, on a machine of its own)."""
+import glob
+import os
+import pwd
+import subprocess
+import tempfile
+import unittest
+import uuid
+
+from harness import DIST, dimensions, make_image
+
+BUILD = os.environ.get("PIXSHRINK_BUILD") or os.path.join(DIST, "..")
+APT = ["apt-get", "-o", "DPkg::Lock::Timeout=600", "-y", "-q"]
+# What the package adds besides the shipped folder.
+SYSTEM_FILES = ["/usr/bin/pixshrink", "/usr/share/applications/pixshrink.desktop",
+                "/usr/share/kio/servicemenus/pixshrink-resize.desktop",
+                "/usr/share/nemo/actions/pixshrink-resize.nemo_action",
+                "/usr/share/pixshrink/Resize with Pixshrink",
+                "/usr/share/doc/pixshrink/copyright"]
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, capture_output=True, text=True, timeout=600, **kwargs)
+
+
+def installed(package):
+    return "install ok installed" in run(["dpkg-query", "-W", "-f", "${Status}", package]).stdout
+
+
+@unittest.skipUnless(os.geteuid() == 0,
+                     "installs a Debian package system-wide and adds a user: run as root, "
+                     "on a machine that may be changed (CI runs it)")
+class DebianPackage(unittest.TestCase):
+    def setUp(self):
+        if installed("pixshrink"):
+            self.skipTest("a pixshrink package is installed here already; left alone")
+        self.folder = tempfile.mkdtemp(prefix="pixshrink-deb-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", self.folder])
+        made = run(["cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
+                    "-B", self.folder])
+        self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+        [self.deb] = glob.glob(os.path.join(self.folder, "pixshrink_*_amd64.deb"))
+
+    def add_user(self):
+        name = "pxs" + uuid.uuid4().hex[:10]
+        run(["useradd", "--create-home", "--shell", "/bin/sh", name], check=True)
+        self.addCleanup(run, ["userdel", "--remove", name])
+        return pwd.getpwnam(name)
+
+    def as_user(self, user, args, stdin=""):
+        """Runs `args` as `user` in a clean login-like environment."""
+        env = ["env", "-i", "HOME=" + user.pw_dir, "PATH=/usr/local/bin:/usr/bin:/bin",
+               "LC_ALL=C", "USER=" + user.pw_name]
+        result = run(["runuser", "-u", user.pw_name, "--"] + env + args, input=stdin,
+                     cwd=user.pw_dir)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        return result.stdout
+
+    def test_lintian_finds_no_error(self):
+        result = run(["lintian", "--fail-on", "error", self.deb])
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        print("\n" + result.stdout, end="")
+
+    def test_install_use_as_a_user_and_remove(self):
+        listing = run(["dpkg-deb", "--contents", self.deb], check=True).stdout.splitlines()
+        paths = [os.path.normpath(line.split()[5].lstrip(".")) for line in listing]
+        existed = {path for path in paths if os.path.lexists(path)}  # folders others own
+        result = run(APT + ["install", "./" + os.path.basename(self.deb)], cwd=self.folder,
+                     env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+        self.addCleanup(run, APT + ["purge", "pixshrink"])
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("imagemagick", run(["dpkg-query", "-W", "-f", "${Depends}",
+                                          "pixshrink"]).stdout)
+        files = run(["dpkg-query", "-L", "pixshrink"]).stdout.splitlines()
+        for name in sorted(os.listdir(DIST)):
+            self.assertIn("/usr/lib/pixshrink/" + name, files)
+        for path in SYSTEM_FILES:
+            self.assertIn(path, files)
+            self.assertTrue(os.path.exists(path), path)
+
+        user = self.add_user()
+        home = user.pw_dir
+        self.as_user(user, ["mkdir", "-p", "pics/album"])
+        for path, size in [("pics/wide photo.png", "1600x1200"), ("pics/album/tall.png", "600x1500")]:
+            make_image(os.path.join(home, path), size, "xc:orange")
+            os.chown(os.path.join(home, path), user.pw_uid, user.pw_gid)
+        out = self.as_user(user, ["pixshrink", "pics/wide photo.png", "pics/album"])
+        self.assertTrue(out.startswith("converting: pics/wide photo.png\nconverting: pics/album\n"),
+                        out)
+        self.assertEqual(dimensions(os.path.join(home, "pics", "wide photo_800.jpg")),
+                         "JPEG 800x600")
+        self.assertEqual(dimensions(os.path.join(home, "pics", "album", "resized", "tall.jpg")),
+                         "JPEG 320x800")
+
+        out = self.as_user(user, ["pixshrink"], stdin="2\n400\ny\n4\n")
+        self.assertIn("Preferences updated.", out)
+        saved = os.path.join(home, ".local", "share", "pixshrink", "pixshrink_preferences.txt")
+        with open(saved, "rb") as f:
+            self.assertEqual(f.read(), b"400\nresized\n")
+        self.assertEqual(os.stat(saved).st_uid, user.pw_uid)
+        self.as_user(user, ["pixshrink", "pics/wide photo.png"])
+        self.assertEqual(dimensions(os.path.join(home, "pics", "wide photo_400.jpg")),
+                         "JPEG 400x300")
+
+        result = run(APT + ["remove", "pixshrink"],
+                     env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertFalse(installed("pixshrink"))
+        left = [path for path in files
+                if path not in existed | {"/."} and os.path.lexists(path)]
+        self.assertEqual(left, [])
+
+
+if __name__ == "__main__":
+    unittest.main()
