@@ -246,6 +246,9 @@ ToolRun RunWithOutputFile(const std::vector<std::string>& command,
       if (run.errors.size() < 64 * 1024) run.errors.append(buffer, n);
     }
     run.status = WaitFor(process.hProcess);
+    // Ctrl+C reaches ImageMagick too, and may end it before this program's
+    // handler has run: its ending so is the stop request itself.
+    if (static_cast<DWORD>(run.status) == STATUS_CONTROL_C_EXIT) stop_requested = true;
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
   }
@@ -259,7 +262,8 @@ int RunOnConsole(const std::vector<std::string>& command) {
   PROCESS_INFORMATION process{};
   std::wstring line = CommandLine(command);
   const std::wstring program = Wide(command[0]);
-  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  // Inherits the standard handles, as the interpreter does, also when they are redirected.
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process)) {
     return 127;
   }
