@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "os.h"
 
@@ -99,35 +100,58 @@ std::wstring RegisteredImageMagickFolder() {
   return {};
 }
 
+// The folders of PATH; not the current folder, which is a dropped folder
+// whose own magick.exe must never run.
+std::wstring PathFolders() {
+  const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  if (size == 0) return {};
+  std::wstring folders(size, L'\0');
+  folders.resize(GetEnvironmentVariableW(L"PATH", folders.data(), size));
+  return folders;
+}
+
 // magick.exe beside this program, on the PATH, or where the installer registered it.
 std::wstring FindMagick() {
   if (IsFile(ProgramFolder() + L"magick.exe")) return ProgramFolder() + L"magick.exe";
+  const std::wstring folders = PathFolders();
   wchar_t found[MAX_PATH * 2];
-  if (SearchPathW(nullptr, L"magick.exe", nullptr, MAX_PATH * 2, found, nullptr) > 0) return found;
+  if (!folders.empty() &&
+      SearchPathW(folders.c_str(), L"magick.exe", nullptr, MAX_PATH * 2, found, nullptr) > 0) {
+    return found;
+  }
   const std::wstring registered = RegisteredImageMagickFolder();
   if (!registered.empty() && IsFile(registered + L"magick.exe")) return registered + L"magick.exe";
   return {};
 }
 
-HANDLE Inheritable(HANDLE handle) {
-  SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-  return handle;
+void SetInheritable(const HANDLE (&handles)[3], bool inheritable) {
+  for (const HANDLE handle : handles) {
+    SetHandleInformation(handle, HANDLE_FLAG_INHERIT, inheritable ? HANDLE_FLAG_INHERIT : 0);
+  }
 }
 
 // Starts `command` with exactly these three handles inherited, so that the
-// children of other workers never hold this child's pipe open.
+// children of other workers never hold this child's pipe or file open (an
+// open copy could be neither renamed nor removed). Windows keeps to the
+// handle list; wine ignores it, so the handles are also inheritable only
+// while this one child starts, and the starts take turns.
 bool Start(const std::vector<std::string>& command, HANDLE input, HANDLE output, HANDLE error,
            PROCESS_INFORMATION& process) {
-  HANDLE handles[3] = {Inheritable(input), Inheritable(output), Inheritable(error)};
+  static std::mutex one_start_at_a_time;
+  const std::lock_guard<std::mutex> turn(one_start_at_a_time);
+  const HANDLE handles[3] = {input, output, error};
+  SetInheritable(handles, true);
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
   std::vector<char> storage(size);
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
   InitializeProcThreadAttributeList(attributes, 1, 0, &size);
-  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
-                            sizeof handles, nullptr, nullptr);
+  HANDLE listed[3] = {input, output, error};
+  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, listed,
+                            sizeof listed, nullptr, nullptr);
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
+  startup.lpAttributeList = attributes;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   startup.StartupInfo.hStdInput = input;
   startup.StartupInfo.hStdOutput = output;
@@ -138,6 +162,7 @@ bool Start(const std::vector<std::string>& command, HANDLE input, HANDLE output,
                                       EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
                                       &startup.StartupInfo, &process);
   DeleteProcThreadAttributeList(attributes);
+  SetInheritable(handles, false);
   return started != 0;
 }
 
@@ -221,6 +246,9 @@ ToolRun RunWithOutputFile(const std::vector<std::string>& command,
       if (run.errors.size() < 64 * 1024) run.errors.append(buffer, n);
     }
     run.status = WaitFor(process.hProcess);
+    // Ctrl+C reaches ImageMagick too, and may end it before this program's
+    // handler has run: its ending so is the stop request itself.
+    if (static_cast<DWORD>(run.status) == STATUS_CONTROL_C_EXIT) stop_requested = true;
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
   }
@@ -234,7 +262,8 @@ int RunOnConsole(const std::vector<std::string>& command) {
   PROCESS_INFORMATION process{};
   std::wstring line = CommandLine(command);
   const std::wstring program = Wide(command[0]);
-  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  // Inherits the standard handles, as the interpreter does, also when they are redirected.
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process)) {
     return 127;
   }

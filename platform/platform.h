@@ -3,8 +3,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
+
+// The program's arguments after its own name, as UTF-8 text.
+std::vector<std::string> Arguments(int argc, char* argv[]);
+
+// Makes the console show and read UTF-8 text, the text of every name here.
+void UseUtf8Console();
 
 // Runs one command line through the command interpreter, in the current
 // directory and on the shared console, and waits for it. Returns its status.

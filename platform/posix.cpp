@@ -16,6 +16,14 @@
 
 namespace platform {
 
+std::vector<std::string> Arguments(int argc, char* argv[]) {
+  if (argc < 2) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+// Names are bytes here, shown and read as the terminal's locale has them.
+void UseUtf8Console() {}
+
 int RunCommand(const std::string& command_line) {
   return posix_shell::RunShellCommand(command_line);
 }

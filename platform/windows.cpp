@@ -1,7 +1,9 @@
 // Windows binding of the platform operations: the system's own command
-// interpreter, console and folders, with paths used as written.
+// interpreter (windows_commands.cpp), console and folders, with paths used
+// as written. Text is UTF-8 here and UTF-16 in every call to Windows.
 #include <conio.h>
 #include <direct.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -9,21 +11,16 @@
 #include <iostream>
 
 #include "platform.h"
+#include "windows_text.h"
 
 namespace platform {
 
-int RunCommand(const std::string& command_line) {
-  std::cout.flush();
-  std::fflush(stdout);
-  return std::system(command_line.c_str());
-}
-
-bool ChangeDirectory(const std::string& path) { return _chdir(path.c_str()) == 0; }
+bool ChangeDirectory(const std::string& path) { return _wchdir(Wide(path).c_str()) == 0; }
 
 std::string CurrentDirectory() {
-  char* path = _getcwd(nullptr, 0);
+  wchar_t* path = _wgetcwd(nullptr, 0);
   if (path == nullptr) return ".";
-  std::string result = path;
+  const std::string result = Utf8(path);
   std::free(path);
   return result;
 }
@@ -54,11 +51,11 @@ std::string HostPathToRead(const std::string& windows_path) { return windows_pat
 namespace {
 
 std::string LastErrorText() {
-  char* text = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+  wchar_t* text = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, GetLastError(), 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-  std::string message = text != nullptr ? text : "unknown error";
+                 nullptr, GetLastError(), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  std::string message = text != nullptr ? Utf8(text) : "unknown error";
   LocalFree(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
     message.pop_back();
@@ -71,7 +68,8 @@ std::string LastErrorText() {
 bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
                          std::string& error) {
   const std::string temporary = host_path + ".saving";
-  std::FILE* file = std::fopen(temporary.c_str(), "w");  // text mode: CR LF line ends
+  const std::wstring wide_temporary = Wide(temporary);
+  std::FILE* file = _wfopen(wide_temporary.c_str(), L"w");  // text mode: CR LF line ends
   if (file == nullptr) {
     error = "cannot create " + temporary;
     return false;
@@ -79,14 +77,14 @@ bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
-    std::remove(temporary.c_str());
+    _wremove(wide_temporary.c_str());
     error = "cannot write " + temporary;
     return false;
   }
-  if (!MoveFileExA(temporary.c_str(), host_path.c_str(),
+  if (!MoveFileExW(wide_temporary.c_str(), Wide(host_path).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = LastErrorText();
-    std::remove(temporary.c_str());
+    _wremove(wide_temporary.c_str());
     return false;
   }
   return true;

@@ -6,12 +6,14 @@
 #include "batch.h"
 #include "install_paths.h"
 #include "menu.h"
+#include "platform.h"
 #include "preferences.h"
 
 int main(int argc, char* argv[]) {
+  platform::UseUtf8Console();
   Preferences preferences = LoadPreferences();
   const std::string bounding_box = BoundingBox(preferences.OutputSize);
   if (argc == 1) return RunSettingsMenu(preferences);
-  const std::vector<std::string> items(argc > 1 ? argv + 1 : argv, argv + argc);
+  const std::vector<std::string> items = platform::Arguments(argc, argv);
   return ResizeDroppedItems(items, InstallDir, preferences, bounding_box);
 }

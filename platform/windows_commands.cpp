@@ -1,0 +1,128 @@
+// RunCommand on Windows. The interpreter would expand %NAME% in a dropped
+// path, even inside quotes, so only its own built-ins go through it; a
+// program is started directly with the command text as its command line,
+// exactly as the interpreter would have handed it over.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwctype>
+#include <iostream>
+
+#include "platform.h"
+#include "windows_text.h"
+
+namespace platform {
+
+namespace {
+
+// The command's first word as the interpreter reads it: quotes group.
+std::wstring ProgramWord(const std::wstring& line) {
+  std::size_t start = line.find_first_not_of(L" \t");
+  if (start == std::wstring::npos) return {};
+  std::wstring word;
+  bool quoted = false;
+  for (std::size_t i = start; i < line.size(); ++i) {
+    const wchar_t c = line[i];
+    if (c == L'"') {
+      quoted = !quoted;
+    } else if (!quoted && (c == L' ' || c == L'\t')) {
+      break;
+    } else {
+      word += c;
+    }
+  }
+  return word;
+}
+
+bool IsBuiltIn(const std::wstring& word) {
+  std::wstring name;
+  for (const wchar_t c : word) name += static_cast<wchar_t>(std::towlower(c));
+  for (const wchar_t* built_in : {L"mkdir", L"md", L"copy", L"set", L"del", L"erase", L"pause",
+                                  L"cls", L"echo", L"cd", L"chdir", L"rmdir", L"rd", L"move",
+                                  L"ren", L"rename", L"type", L"dir"}) {
+    if (name == built_in) return true;
+  }
+  return false;
+}
+
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool HasExtension(const std::wstring& path) {
+  const std::size_t separator = path.find_last_of(L"\\/:");
+  const std::size_t dot = path.rfind(L'.');
+  return dot != std::wstring::npos && (separator == std::wstring::npos || dot > separator);
+}
+
+// The file that the interpreter would start for `word`: the name itself, or
+// with ".exe"; a bare name is looked for in the current folder, then on PATH.
+std::wstring ProgramFile(const std::wstring& word) {
+  if (word.find_first_of(L"\\/:") != std::wstring::npos) {
+    if (HasExtension(word) && IsFile(word)) return word;
+    return IsFile(word + L".exe") ? word + L".exe" : std::wstring();
+  }
+  std::wstring folders = L".";
+  if (const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0)) {
+    std::wstring path(size, L'\0');
+    path.resize(GetEnvironmentVariableW(L"PATH", path.data(), size));
+    folders += L";" + path;
+  }
+  std::wstring found(32768, L'\0');
+  const DWORD n = SearchPathW(folders.c_str(), word.c_str(), L".exe",
+                              static_cast<DWORD>(found.size()), found.data(), nullptr);
+  if (n == 0 || n >= found.size()) return {};
+  found.resize(n);
+  return found;
+}
+
+bool IsBatchFile(const std::wstring& file) {
+  if (file.size() < 4) return false;
+  std::wstring extension = file.substr(file.size() - 4);
+  for (wchar_t& c : extension) c = static_cast<wchar_t>(std::towlower(c));
+  return extension == L".bat" || extension == L".cmd";
+}
+
+int RunThroughInterpreter(const std::wstring& line) { return _wsystem(line.c_str()); }
+
+int StartAndWait(const std::wstring& file, std::wstring line) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    std::fprintf(stderr, "%s could not be started (Windows error %lu).\n", Utf8(file).c_str(),
+                 GetLastError());
+    return 1;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return static_cast<int>(status);
+}
+
+}  // namespace
+
+int RunCommand(const std::string& command_line) {
+  std::cout.flush();
+  std::fflush(stdout);
+  const std::wstring line = Wide(command_line);
+  const std::wstring word = ProgramWord(line);
+  if (word.empty() || IsBuiltIn(word)) return RunThroughInterpreter(line);
+  const std::wstring file = ProgramFile(word);
+  if (file.empty()) {
+    std::fprintf(stderr,
+                 "'%s' is not recognized as an internal or external command,\n"
+                 "operable program or batch file.\n",
+                 Utf8(word).c_str());
+    return 9009;
+  }
+  if (IsBatchFile(file)) return RunThroughInterpreter(line);
+  return StartAndWait(file, line);
+}
+
+}  // namespace platform
