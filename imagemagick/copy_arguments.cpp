@@ -19,14 +19,17 @@ std::string FirstFrameOf(const std::string& absolute_path) {
 
 namespace {
 
-// Reads the source and makes the copy's image, the decode size set or, in a
-// batch, unset again for a source that has none.
-void AddCopySteps(const CopyRecipe& recipe, bool unset_decode_size,
+// Reads the source and makes the copy's image. In a batch a decode size set
+// for one source is unset again for the next that has none (ImageMagick 6
+// refuses to unset one that was never set).
+void AddCopySteps(const CopyRecipe& recipe, bool& decode_size_set,
                   std::vector<std::string>& args) {
   if (recipe.decode_size) {
     args.insert(args.end(), {"-define", "jpeg:size=" + Geometry(*recipe.decode_size)});
-  } else if (unset_decode_size) {
+    decode_size_set = true;
+  } else if (decode_size_set) {
     args.insert(args.end(), {"+define", "jpeg:size"});
+    decode_size_set = false;
   }
   args.insert(args.end(), {FirstFrameOf(recipe.source), "-background", "white", "-alpha", "remove"});
   if (!recipe.filter.empty()) args.insert(args.end(), {"-filter", recipe.filter});
@@ -37,7 +40,8 @@ void AddCopySteps(const CopyRecipe& recipe, bool unset_decode_size,
 
 std::vector<std::string> CopyArguments(const CopyRecipe& recipe) {
   std::vector<std::string> args;
-  AddCopySteps(recipe, false, args);
+  bool decode_size_set = false;
+  AddCopySteps(recipe, decode_size_set, args);
   args.push_back("jpg:-");
   return args;
 }
@@ -45,9 +49,10 @@ std::vector<std::string> CopyArguments(const CopyRecipe& recipe) {
 std::vector<std::string> BatchArguments(const std::vector<CopyRecipe>& recipes,
                                         const std::vector<std::string>& outputs) {
   std::vector<std::string> args;
+  bool decode_size_set = false;
   for (std::size_t i = 0; i < recipes.size(); ++i) {
     args.push_back("(");
-    AddCopySteps(recipes[i], i > 0, args);
+    AddCopySteps(recipes[i], decode_size_set, args);
     if (i + 1 < recipes.size()) args.insert(args.end(), {"-write", "jpg:" + outputs[i], "+delete"});
     args.push_back(")");
   }

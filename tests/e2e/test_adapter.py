@@ -92,6 +92,23 @@ class Adapter(E2ETestCase):
         self.assertTrue(all(abs(a - e) <= 8 for a, e in zip(actual, expected)),
                         "%s at %s is %s, not %s" % (image, at, actual, expected))
 
+    def count_imagemagick_runs(self):
+        """Puts a convert that notes each run before the real one on the PATH;
+        returns what tells the runs so far."""
+        real = shutil.which("convert")
+        tools = os.path.join(self.box.root, "tools")
+        os.makedirs(tools)
+        log = os.path.join(self.box.root, "imagemagick-runs.log")
+        with open(os.path.join(tools, "convert"), "w") as f:
+            f.write('#!/bin/sh\necho run >> "%s"\nexec "%s" "$@"\n' % (log, real))
+        os.chmod(os.path.join(tools, "convert"), 0o755)
+        self.box.extra_path = tools
+
+        def runs():
+            with open(log) as f:
+                return f.readlines()
+        return runs
+
     def run_checked(self, *items):
         """Runs Pixshrink and checks what must hold after any run."""
         before = sources(self.box.work)
@@ -152,10 +169,13 @@ class Adapter(E2ETestCase):
             make_image(os.path.join(album, name), "%dx%d" % (300 + 7 * i, 120 + 80 * (i % 2)),
                        "plasma:fractal")
         make_image(os.path.join(album, "img04b.jpg"), "2000x1500", "plasma:fractal")
+        make_image(os.path.join(album, "img04c.jpg"), "370x120", "plasma:fractal")
         self.box.make_file("album", "z.jpg", data=b"\xff\xd8" + b"\0" * 3000)
+        runs = self.count_imagemagick_runs()
 
         result = self.run_checked("album")
 
+        self.assertLess(len(runs()), 12, "several files to one ImageMagick process")
         self.assertEqual(result.stderr, b"z.jpg: no copy (damaged or unreadable image)\n")
         self.assertEqual(dimensions(os.path.join(album, "resized", "img04b.jpg")), "JPEG 100x75")
         for name in sorted(os.listdir(album)):

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "copy_arguments.h"
 #include "copy_geometry.h"
 
 namespace {
@@ -54,6 +55,23 @@ TEST(FitInBox, RoundsAsImageMagickDoes) {
     EXPECT_EQ(fit.width, c.fit_width) << c.width << "x" << c.height;
     EXPECT_EQ(fit.height, c.fit_height) << c.width << "x" << c.height;
   }
+}
+
+TEST(BatchArguments, UnsetsADecodeSizeOnlyAfterOneWasSet) {
+  const CopyRecipe plain{"/p/a.png", std::nullopt, "", Box{100, 100}, false};
+  const CopyRecipe reduced{"/p/b.jpg", Box{200, 150}, "", Box{100, 75}, true};
+  const std::vector<std::string> args =
+      BatchArguments({plain, reduced, plain, plain}, {"r/.t0.jpg", "r/.t1.jpg", "r/.t2.jpg"});
+  const std::vector<std::string> expected = {
+      "(", "/p/a.png[0]", "-background", "white", "-alpha", "remove", "-resize", "100x100",
+      "-write", "jpg:r/.t0.jpg", "+delete", ")",
+      "(", "-define", "jpeg:size=200x150", "/p/b.jpg[0]", "-background", "white", "-alpha",
+      "remove", "-resize", "100x75!", "-write", "jpg:r/.t1.jpg", "+delete", ")",
+      "(", "+define", "jpeg:size", "/p/a.png[0]", "-background", "white", "-alpha", "remove",
+      "-resize", "100x100", "-write", "jpg:r/.t2.jpg", "+delete", ")",
+      "(", "/p/a.png[0]", "-background", "white", "-alpha", "remove", "-resize", "100x100", ")",
+      "jpg:-"};
+  EXPECT_EQ(args, expected);
 }
 
 }  // namespace
