@@ -5,7 +5,6 @@
 #endif
 #include <windows.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include <atomic>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <mutex>
 
 #include "os.h"
+#include "windows_text.h"
 
 namespace adapter_os {
 
@@ -26,21 +26,8 @@ BOOL WINAPI RememberStop(DWORD) {
   return TRUE;
 }
 
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
-  return text;
-}
+using platform::Utf8;
+using platform::Wide;
 
 // One argument as CommandLineToArgvW reads it back.
 std::wstring QuotedArgument(const std::wstring& arg) {
@@ -176,13 +163,8 @@ int WaitFor(HANDLE process) {
 }  // namespace
 
 std::vector<std::string> Arguments(int, char*[]) {
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> args;
-  for (int i = 1; i < count; ++i) args.push_back(Utf8(wide[i]));
-  LocalFree(wide);
   SetConsoleOutputCP(CP_UTF8);
-  return args;
+  return platform::CommandLineArguments();
 }
 
 std::filesystem::path NativePath(const std::string& text) { return std::filesystem::u8path(text); }

@@ -3,7 +3,6 @@
 // "résumé" stays résumé whatever the code pages and the C runtime make of it.
 #include <windows.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <iostream>
@@ -103,14 +102,7 @@ bool IsConsole(HANDLE handle) {
 
 }  // namespace
 
-std::vector<std::string> Arguments(int, char*[]) {
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> args;
-  for (int i = 1; i < count; ++i) args.push_back(Utf8(wide[i]));
-  LocalFree(wide);
-  return args;
-}
+std::vector<std::string> Arguments(int, char*[]) { return CommandLineArguments(); }
 
 void UseUtf8Console() {
   // For the programs that share the console: the adapter's messages.

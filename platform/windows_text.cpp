@@ -1,6 +1,7 @@
 #include "windows_text.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 namespace platform {
 
@@ -21,6 +22,15 @@ std::string Utf8(const std::wstring& wide) {
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
                       nullptr, nullptr);
   return text;
+}
+
+std::vector<std::string> CommandLineArguments() {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(Utf8(wide[i]));
+  LocalFree(wide);
+  return args;
 }
 
 }  // namespace platform

@@ -2,10 +2,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
 std::wstring Wide(const std::string& text);
 std::string Utf8(const std::wstring& wide);
+
+// The program's arguments from the wide command line, as UTF-8.
+std::vector<std::string> CommandLineArguments();
 
 }  // namespace platform
