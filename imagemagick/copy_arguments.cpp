@@ -36,10 +36,14 @@ void AddCopySteps(const CopyRecipe& recipe, bool& decode_size_set,
   args.insert(args.end(), {"-resize", Geometry(recipe.size) + (recipe.exact_size ? "!" : "")});
 }
 
+// The adapter runs one ImageMagick per core already; its own threads would
+// only contend with the other workers.
+std::vector<std::string> OneThread() { return {"-limit", "thread", "1"}; }
+
 }  // namespace
 
 std::vector<std::string> CopyArguments(const CopyRecipe& recipe) {
-  std::vector<std::string> args;
+  std::vector<std::string> args = OneThread();
   bool decode_size_set = false;
   AddCopySteps(recipe, decode_size_set, args);
   args.push_back("jpg:-");
@@ -48,7 +52,7 @@ std::vector<std::string> CopyArguments(const CopyRecipe& recipe) {
 
 std::vector<std::string> BatchArguments(const std::vector<CopyRecipe>& recipes,
                                         const std::vector<std::string>& outputs) {
-  std::vector<std::string> args;
+  std::vector<std::string> args = OneThread();
   bool decode_size_set = false;
   for (std::size_t i = 0; i < recipes.size(); ++i) {
     args.push_back("(");

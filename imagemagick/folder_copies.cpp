@@ -43,7 +43,8 @@ void TellRenamedCopies(FolderProgress& progress, const std::vector<std::string>&
 // Files per ImageMagick process: several, to save its start-up for each, but
 // small batches towards the end so that every worker has work until the last.
 std::size_t BatchSize(std::size_t remaining, std::size_t workers) {
-  return std::min<std::size_t>(remaining, std::clamp<std::size_t>(remaining / (2 * workers), 1, 8));
+  const std::size_t share = (remaining + 2 * workers - 1) / (2 * workers);
+  return std::min<std::size_t>(remaining, std::clamp<std::size_t>(share, 1, 8));
 }
 
 }  // namespace

@@ -102,7 +102,10 @@ bool NamesIgnoreCase() { return false; }
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 std::vector<std::string> ImageMagickCommand(const std::string& tool) {
-  if (IsProgramOnPath(tool)) return {tool};
+  // Debian's own names first: "convert" may be a wrapper that costs a shell per run.
+  for (const std::string& name : {tool + "-im6.q16", tool + "-im6.q16hdri", tool}) {
+    if (IsProgramOnPath(name)) return {name};
+  }
   if (IsProgramOnPath("magick")) return {"magick", tool};
   return {};
 }

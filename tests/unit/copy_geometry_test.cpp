@@ -63,6 +63,7 @@ TEST(BatchArguments, UnsetsADecodeSizeOnlyAfterOneWasSet) {
   const std::vector<std::string> args =
       BatchArguments({plain, reduced, plain, plain}, {"r/.t0.jpg", "r/.t1.jpg", "r/.t2.jpg"});
   const std::vector<std::string> expected = {
+      "-limit", "thread", "1",
       "(", "/p/a.png[0]", "-background", "white", "-alpha", "remove", "-resize", "100x100",
       "-write", "jpg:r/.t0.jpg", "+delete", ")",
       "(", "-define", "jpeg:size=200x150", "/p/b.jpg[0]", "-background", "white", "-alpha",
