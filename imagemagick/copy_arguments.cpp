@@ -19,7 +19,8 @@ std::string FirstFrameOf(const std::string& absolute_path) {
 
 namespace {
 
-// Reads the source and makes the copy's image. In a batch a decode size set
+// Reads the source and makes the copy's image. White is given by its number:
+// a colour name needs colors.xml, which not every ImageMagick ships. In a batch a decode size set
 // for one source is unset again for the next that has none (ImageMagick 6
 // refuses to unset one that was never set).
 void AddCopySteps(const CopyRecipe& recipe, bool& decode_size_set,
@@ -31,7 +32,7 @@ void AddCopySteps(const CopyRecipe& recipe, bool& decode_size_set,
     args.insert(args.end(), {"+define", "jpeg:size"});
     decode_size_set = false;
   }
-  args.insert(args.end(), {FirstFrameOf(recipe.source), "-background", "white", "-alpha", "remove"});
+  args.insert(args.end(), {FirstFrameOf(recipe.source), "-background", "#FFFFFF", "-alpha", "remove"});
   if (!recipe.filter.empty()) args.insert(args.end(), {"-filter", recipe.filter});
   args.insert(args.end(), {"-resize", Geometry(recipe.size) + (recipe.exact_size ? "!" : "")});
 }

@@ -166,9 +166,10 @@ std::optional<std::vector<CopyOutcome>> MakeCopiesTogether(
   const std::vector<std::string> args = BatchArguments(recipes, outputs);
   command.insert(command.end(), args.begin(), args.end());
   const adapter_os::ToolRun run = adapter_os::RunWithOutputFile(command, temporaries.back());
-  // Any message at all, even a warning, and each source is tried on its own,
-  // which tells whose it was.
-  bool whole = run.started && run.status == 0 && run.errors.empty();
+  // On a failure or a damaged source each source is tried on its own, which
+  // tells whose it was; other warnings (a missing configuration file) are
+  // passed over, as for a single copy.
+  bool whole = run.started && run.status == 0 && !MentionsDamage(run.errors);
   for (std::size_t i = 0; whole && i < temporaries.size(); ++i) whole = IsWholeJpeg(temporaries[i]);
   if (!whole) {
     RemoveFiles(temporaries);

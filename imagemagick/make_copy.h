@@ -26,8 +26,9 @@ struct CopyJob {
 };
 
 // The same for several sources, made by one ImageMagick process to save its
-// start-up for each. When that process says anything at all, or any of its
-// copies is not whole, none of them is kept and each is made on its own.
+// start-up for each. When that process fails or finds a source damaged, or
+// any of its copies is not whole, none of them is kept and each is made on
+// its own.
 std::vector<CopyOutcome> MakeCopies(const std::vector<std::string>& imagemagick,
                                     const std::vector<CopyJob>& jobs, const Box& box,
                                     const std::string& filter);

@@ -93,15 +93,17 @@ class Adapter(E2ETestCase):
                         "%s at %s is %s, not %s" % (image, at, actual, expected))
 
     def count_imagemagick_runs(self):
-        """Puts a convert that notes each run before the real one on the PATH;
-        returns what tells the runs so far."""
+        """Puts a convert that notes each run before the real one on the PATH,
+        under each name the adapter may look for; returns what tells the runs
+        so far."""
         real = shutil.which("convert")
         tools = os.path.join(self.box.root, "tools")
         os.makedirs(tools)
         log = os.path.join(self.box.root, "imagemagick-runs.log")
-        with open(os.path.join(tools, "convert"), "w") as f:
-            f.write('#!/bin/sh\necho run >> "%s"\nexec "%s" "$@"\n' % (log, real))
-        os.chmod(os.path.join(tools, "convert"), 0o755)
+        for name in ("convert", "convert-im6.q16", "convert-im6.q16hdri"):
+            with open(os.path.join(tools, name), "w") as f:
+                f.write('#!/bin/sh\necho run >> "%s"\nexec "%s" "$@"\n' % (log, real))
+            os.chmod(os.path.join(tools, name), 0o755)
         self.box.extra_path = tools
 
         def runs():

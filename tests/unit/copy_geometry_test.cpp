@@ -64,13 +64,13 @@ TEST(BatchArguments, UnsetsADecodeSizeOnlyAfterOneWasSet) {
       BatchArguments({plain, reduced, plain, plain}, {"r/.t0.jpg", "r/.t1.jpg", "r/.t2.jpg"});
   const std::vector<std::string> expected = {
       "-limit", "thread", "1",
-      "(", "/p/a.png[0]", "-background", "white", "-alpha", "remove", "-resize", "100x100",
+      "(", "/p/a.png[0]", "-background", "#FFFFFF", "-alpha", "remove", "-resize", "100x100",
       "-write", "jpg:r/.t0.jpg", "+delete", ")",
-      "(", "-define", "jpeg:size=200x150", "/p/b.jpg[0]", "-background", "white", "-alpha",
+      "(", "-define", "jpeg:size=200x150", "/p/b.jpg[0]", "-background", "#FFFFFF", "-alpha",
       "remove", "-resize", "100x75!", "-write", "jpg:r/.t1.jpg", "+delete", ")",
-      "(", "+define", "jpeg:size", "/p/a.png[0]", "-background", "white", "-alpha", "remove",
+      "(", "+define", "jpeg:size", "/p/a.png[0]", "-background", "#FFFFFF", "-alpha", "remove",
       "-resize", "100x100", "-write", "jpg:r/.t2.jpg", "+delete", ")",
-      "(", "/p/a.png[0]", "-background", "white", "-alpha", "remove", "-resize", "100x100", ")",
+      "(", "/p/a.png[0]", "-background", "#FFFFFF", "-alpha", "remove", "-resize", "100x100", ")",
       "jpg:-"};
   EXPECT_EQ(args, expected);
 }
