@@ -1,10 +1,10 @@
 #include "folder_copies.h"
 
 #include <algorithm>
-#include <mutex>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "copy_names.h"

@@ -1,7 +1,5 @@
 #include "jpeg_file.h"
 
-#include <fstream>
-
 namespace {
 
 constexpr int kStartOfImage = 0xD8;
@@ -88,9 +86,4 @@ bool IsCompleteJpeg(std::istream& in) {
     return false;
   });
   return reached == kStartOfScan && has_frame && in.tellg() <= size - 2;
-}
-
-bool LooksLikeJpeg(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return in && StartsWithStartOfImage(in);
 }

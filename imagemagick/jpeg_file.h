@@ -4,7 +4,6 @@
 
 #include <istream>
 #include <optional>
-#include <string>
 
 #include "tool_arguments.h"
 
@@ -15,6 +14,3 @@ std::optional<Box> ReadJpegDimensions(std::istream& in);
 // and that ends with the end-of-image marker: a copy that was cut short
 // (a full disk, a killed encoder) fails this.
 bool IsCompleteJpeg(std::istream& in);
-
-// True when the file at `path` starts like a JPEG.
-bool LooksLikeJpeg(const std::string& path);
