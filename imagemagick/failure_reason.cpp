@@ -21,6 +21,10 @@ bool Mentions(const std::string& text, std::initializer_list<const char*> phrase
 
 }  // namespace
 
+bool MentionsDamage(const std::string& imagemagick_errors) {
+  return Mentions(Lowered(imagemagick_errors), {"corrupt", "premature end", "truncated"});
+}
+
 std::string FailureReason(const std::string& imagemagick_errors, std::uintmax_t source_size) {
   const std::string said = Lowered(imagemagick_errors);
   if (Mentions(said, {"no space left", "disk full", "quota exceeded"})) {

@@ -10,3 +10,7 @@ inline constexpr char kTooLarge[] = "too large for ImageMagick's limits here";
 
 // (A missing or unreadable source is found out before ImageMagick runs.)
 std::string FailureReason(const std::string& imagemagick_errors, std::uintmax_t source_size);
+
+// True for warnings of a run that succeeded which mean that part of the
+// picture is missing from the copy (a JPEG cut short).
+bool MentionsDamage(const std::string& imagemagick_errors);

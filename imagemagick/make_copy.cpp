@@ -47,14 +47,6 @@ CopyRecipe RecipeFor(const fs::path& source, const Box& box, const std::string& 
   return recipe;
 }
 
-// Warnings that mean part of the picture is missing from the copy.
-bool MentionsDamage(const std::string& errors) {
-  for (const char* phrase : {"Corrupt", "Premature end", "premature end", "truncated"}) {
-    if (errors.find(phrase) != std::string::npos) return true;
-  }
-  return false;
-}
-
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

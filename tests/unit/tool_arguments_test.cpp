@@ -56,4 +56,13 @@ TEST(FailureReason, OneLineInPlainWords) {
   EXPECT_EQ(FailureReason("convert: improper image header `e.png'\n", 0), "empty file");
 }
 
+TEST(MentionsDamage, OnlyWarningsThatCostPartOfThePicture) {
+  EXPECT_TRUE(MentionsDamage(
+      "convert: Premature end of JPEG file `t.jpg' @ warning/jpeg.c/JPEGWarningHandler/389.\n"));
+  EXPECT_TRUE(MentionsDamage("convert: Corrupt JPEG data: premature end of data segment `t.jpg'\n"));
+  EXPECT_FALSE(MentionsDamage(
+      "magick.exe: UnableToOpenConfigureFile `colors.xml' @ warning/configure.c/GetConfigureOptions/699.\n"));
+  EXPECT_FALSE(MentionsDamage(""));
+}
+
 }  // namespace
