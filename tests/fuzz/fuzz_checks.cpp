@@ -3,6 +3,9 @@
 #include <sstream>
 
 #include "commands.h"
+#include "copy_geometry.h"
+#include "image_limits.h"
+#include "jpeg_file.h"
 #include "posix_shell.h"
 #include "preferences.h"
 
@@ -47,5 +50,23 @@ std::string CheckCommandLine(const std::string& text) {
     return "output changed on its way";
   }
   if (posix_shell::ParseCommandLine(command).redirected) return "a name redirected the output";
+  return "";
+}
+
+std::string CheckImageHeader(const std::string& bytes) {
+  std::istringstream whole(bytes);
+  IsCompleteJpeg(whole);
+  std::istringstream header(bytes);
+  ImageDimensions(header);
+  std::istringstream jpeg(bytes);
+  const std::optional<Box> size = ReadJpegDimensions(jpeg);
+  if (!size) return "";
+  if (size->width < 1 || size->height < 1) return "a JPEG size below 1";
+  for (const long box : {1L, 100L, 800L, 65535L}) {
+    const std::optional<Box> hint = ReducedDecodeSize(size->width, size->height, Box{box, box});
+    if (hint && (hint->width * 2 > size->width || hint->height * 2 > size->height)) {
+      return "decode size larger than half the image";
+    }
+  }
   return "";
 }

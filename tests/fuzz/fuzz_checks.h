@@ -12,3 +12,7 @@ std::string CheckPreferencesText(const std::string& text);
 // handed to ImageMagick, and no text makes the interpreter's parsing or path
 // mapping misbehave.
 std::string CheckCommandLine(const std::string& text);
+
+// Any file's bytes read as an image header give no size or a sane one, and
+// the reduced decode size for it is never larger than half the image.
+std::string CheckImageHeader(const std::string& bytes);

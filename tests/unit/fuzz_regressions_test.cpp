@@ -15,6 +15,7 @@ TEST(FuzzRegressions, KeptInputsStillPass) {
   const std::pair<const char*, std::string (*)(const std::string&)> targets[] = {
       {"preferences", CheckPreferencesText},
       {"command_line", CheckCommandLine},
+      {"image_header", CheckImageHeader},
   };
   for (const auto& [target, check] : targets) {
     const fs::path folder = fs::path(FUZZ_REGRESSIONS_DIR) / target;
