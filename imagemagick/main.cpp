@@ -35,7 +35,6 @@ int CopyFile(const std::vector<std::string>& imagemagick, const FileRequest& req
 int main(int argc, char* argv[]) {
   const std::vector<std::string> args = adapter_os::Arguments(argc, argv);
   const std::vector<std::string> imagemagick = adapter_os::ImageMagickCommand("convert");
-  const std::vector<std::string> passthrough = adapter_os::ImageMagickCommand(std::string(kTool));
   if (imagemagick.empty()) {
     std::fprintf(stderr, "%s: ImageMagick is not installed here; please install it.\n",
                  std::string(kTool).c_str());
@@ -46,7 +45,7 @@ int main(int argc, char* argv[]) {
   const std::optional<FolderRequest> folder =
       kTool == "mogrify" ? ParseMogrifyArguments(args) : std::nullopt;
   if (!file && !folder) {
-    std::vector<std::string> command = passthrough;
+    std::vector<std::string> command = adapter_os::ImageMagickCommand(std::string(kTool));
     command.insert(command.end(), args.begin(), args.end());
     return adapter_os::RunOnConsole(command);
   }

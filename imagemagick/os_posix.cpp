@@ -106,7 +106,9 @@ std::vector<std::string> ImageMagickCommand(const std::string& tool) {
   for (const std::string& name : {tool + "-im6.q16", tool + "-im6.q16hdri", tool}) {
     if (IsProgramOnPath(name)) return {name};
   }
-  if (IsProgramOnPath("magick")) return {"magick", tool};
+  // ImageMagick 7 takes convert's arguments as they are; other tools by name.
+  if (IsProgramOnPath("magick")) return tool == "convert" ? std::vector<std::string>{"magick"}
+                                                          : std::vector<std::string>{"magick", tool};
   return {};
 }
 
