@@ -1,7 +1,6 @@
 #include "folder_copies.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -53,15 +52,14 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
   const fs::path output = adapter_os::NativePath(request.output_folder);
   const std::string problem = OutputFolderProblem(output);
   if (!problem.empty()) {
-    std::fprintf(stderr, "No copies made in %s: %s.\n", request.output_folder.c_str(),
-                 problem.c_str());
+    adapter_os::WriteStandardError("No copies made in " + request.output_folder + ": " + problem + ".\n");
     return 1;
   }
   std::string listing_error;
   const std::vector<std::string> files = FolderFiles(".", listing_error);
   if (!listing_error.empty()) {
-    std::fprintf(stderr, "No copies made: this folder cannot be read (%s).\n",
-                 listing_error.c_str());
+    adapter_os::WriteStandardError("No copies made: this folder cannot be read (" + listing_error +
+                                   ").\n");
     return 1;
   }
 

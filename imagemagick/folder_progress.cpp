@@ -1,6 +1,6 @@
 #include "folder_progress.h"
 
-#include <cstdio>
+#include "os.h"
 
 namespace {
 
@@ -16,8 +16,7 @@ std::size_t Columns(const std::string& text) {
 
 void ClearProgressLine(FolderProgress& progress) {
   if (progress.shown_width == 0) return;
-  std::fprintf(stdout, "\r%*s\r", static_cast<int>(progress.shown_width), "");
-  std::fflush(stdout);
+  adapter_os::WriteStandardOutput("\r" + std::string(progress.shown_width, ' ') + "\r");
   progress.shown_width = 0;
 }
 
@@ -27,15 +26,13 @@ void DrawProgressLine(FolderProgress& progress, const std::string& name) {
   const std::size_t width = Columns(line);
   // Blanks over what is left of a longer line before.
   const int padding = progress.shown_width > width ? static_cast<int>(progress.shown_width - width) : 0;
-  std::fprintf(stdout, "\r%s%*s", line.c_str(), padding, "");
-  std::fflush(stdout);
+  adapter_os::WriteStandardOutput("\r" + line + std::string(static_cast<std::size_t>(padding), ' '));
   progress.shown_width = width + static_cast<std::size_t>(padding);
 }
 
 void WriteNote(FolderProgress& progress, const std::string& line) {
   ClearProgressLine(progress);
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
+  adapter_os::WriteStandardError(line + "\n");
 }
 
 std::string Plural(std::size_t count, const char* one, const char* many) {
@@ -86,7 +83,6 @@ void ShowSummary(FolderProgress& progress, const std::string& output_folder) {
   std::lock_guard<std::mutex> hold(progress.lock);
   ClearProgressLine(progress);
   const std::size_t made = progress.done - progress.without_copy;
-  std::fprintf(stdout, "%s in %s; %s got none.\n", Plural(made, "copy", "copies").c_str(),
-               output_folder.c_str(), Plural(progress.total - made, "file", "files").c_str());
-  std::fflush(stdout);
+  adapter_os::WriteStandardOutput(Plural(made, "copy", "copies") + " in " + output_folder + "; " +
+                                  Plural(progress.total - made, "file", "files") + " got none.\n");
 }

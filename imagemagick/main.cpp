@@ -3,7 +3,6 @@
 // ImageMagick, carefully: every copy whole or not at all, one per source,
 // on white, and a folder's files shared among the cores. Argument lists that
 // are not Pixshrink's go to the ImageMagick tool unchanged.
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +22,9 @@ int CopyFile(const std::vector<std::string>& imagemagick, const FileRequest& req
                adapter_os::NativePath(request.target), request.box, request.filter);
   if (adapter_os::StopRequested()) adapter_os::EndAsStopped();
   if (!outcome.made) {
-    std::fprintf(stderr, "%s: no copy (%s)\n", request.source.c_str(), outcome.problem.c_str());
+    adapter_os::WriteStandardError(request.source + ": no copy (" + outcome.problem + ")\n");
   } else if (!outcome.problem.empty()) {
-    std::fprintf(stderr, "%s: %s\n", request.source.c_str(), outcome.problem.c_str());
+    adapter_os::WriteStandardError(request.source + ": " + outcome.problem + "\n");
   }
   return outcome.made ? 0 : 1;
 }
@@ -36,8 +35,8 @@ int main(int argc, char* argv[]) {
   const std::vector<std::string> args = adapter_os::Arguments(argc, argv);
   const std::vector<std::string> imagemagick = adapter_os::ImageMagickCommand("convert");
   if (imagemagick.empty()) {
-    std::fprintf(stderr, "%s: ImageMagick is not installed here; please install it.\n",
-                 std::string(kTool).c_str());
+    adapter_os::WriteStandardError(std::string(kTool) +
+                                   ": ImageMagick is not installed here; please install it.\n");
     return 127;
   }
   const std::optional<FileRequest> file =

@@ -23,6 +23,11 @@ bool NamesIgnoreCase();
 
 bool StandardOutputIsTerminal();
 
+// Every line the adapter shows goes through here: `text` is UTF-8, written
+// as it is to pipes and files (and, on Windows, as wide text to a console).
+void WriteStandardOutput(const std::string& text);
+void WriteStandardError(const std::string& text);
+
 // The installed ImageMagick as a command prefix: {"magick"} for version 7,
 // {"convert"} (or {"mogrify"}) for version 6; empty when none is found.
 std::vector<std::string> ImageMagickCommand(const std::string& tool);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,6 +101,16 @@ bool IsHidden(const std::filesystem::directory_entry& entry) {
 bool NamesIgnoreCase() { return false; }
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+void WriteStandardOutput(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void WriteStandardError(const std::string& text) {
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+}
 
 std::vector<std::string> ImageMagickCommand(const std::string& tool) {
   // Debian's own names first: "convert" may be a wrapper that costs a shell per run.

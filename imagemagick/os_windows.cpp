@@ -181,6 +181,16 @@ bool NamesIgnoreCase() { return true; }
 
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
+void WriteStandardOutput(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void WriteStandardError(const std::string& text) {
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+}
+
 std::vector<std::string> ImageMagickCommand(const std::string& tool) {
   const std::wstring magick = FindMagick();
   if (magick.empty()) return {};
