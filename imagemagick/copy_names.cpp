@@ -1,6 +1,6 @@
 #include "copy_names.h"
 
-#include <cctype>
+#include "case_folding.h"
 
 namespace {
 
@@ -24,35 +24,29 @@ std::string NumberedName(const std::string& path, int number) {
          path.substr(extension);
 }
 
-std::string NameKey(const std::string& name, bool ignore_case) {
-  if (!ignore_case) return name;
-  std::string key = name;
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return key;
-}
+std::string NameKey(const std::string& name) { return CaseFolded(name); }
 
-std::string ClaimName(const std::string& wanted, std::set<std::string>& taken, bool ignore_case) {
+std::string ClaimName(const std::string& wanted, std::set<std::string>& taken) {
   std::string name = wanted;
-  for (int number = 2; taken.count(NameKey(name, ignore_case)) != 0; ++number) {
+  for (int number = 2; taken.count(NameKey(name)) != 0; ++number) {
     name = NumberedName(wanted, number);
   }
-  taken.insert(NameKey(name, ignore_case));
+  taken.insert(NameKey(name));
   return name;
 }
 
-std::vector<std::string> DistinctCopyNames(const std::vector<std::string>& wanted,
-                                           bool ignore_case) {
+std::vector<std::string> DistinctCopyNames(const std::vector<std::string>& wanted) {
   std::vector<std::string> names(wanted.size());
   std::set<std::string> taken;
   std::vector<std::size_t> later;
   for (std::size_t i = 0; i < wanted.size(); ++i) {
-    if (taken.insert(NameKey(wanted[i], ignore_case)).second) {
+    if (taken.insert(NameKey(wanted[i])).second) {
       names[i] = wanted[i];
     } else {
       later.push_back(i);
     }
   }
   // Numbered names only after every plain one is known, so none is taken away.
-  for (const std::size_t i : later) names[i] = ClaimName(wanted[i], taken, ignore_case);
+  for (const std::size_t i : later) names[i] = ClaimName(wanted[i], taken);
   return names;
 }

@@ -14,14 +14,15 @@ std::string FolderCopyName(const std::string& file_name);
 // `path` with " (N)" before the extension of its last component.
 std::string NumberedName(const std::string& path, int number);
 
-// How names compare where they are stored: Windows folders ignore case.
-std::string NameKey(const std::string& name, bool ignore_case);
+// How copy names of one run compare, on every system: by Unicode case
+// folding, as memory cards (FAT, exFAT) and Windows folders compare them, so
+// that no two sources share a copy wherever the copies are stored.
+std::string NameKey(const std::string& name);
 
 // `wanted` itself when its key is not in `taken`, else the first free
 // numbered name. The name given is added to `taken`.
-std::string ClaimName(const std::string& wanted, std::set<std::string>& taken, bool ignore_case);
+std::string ClaimName(const std::string& wanted, std::set<std::string>& taken);
 
 // Distinct names for copies wanted in this order: every name wanted once
 // stays; of a shared one, the first wanter keeps it, the others are numbered.
-std::vector<std::string> DistinctCopyNames(const std::vector<std::string>& wanted,
-                                           bool ignore_case);
+std::vector<std::string> DistinctCopyNames(const std::vector<std::string>& wanted);

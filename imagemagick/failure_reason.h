@@ -1,5 +1,7 @@
 // One line in plain words for a file that got no copy, from what ImageMagick
-// said about it (often a screenful, repeated per frame).
+// said about it (often a screenful, repeated per frame). ImageMagick 6 says
+// phrases ("no decode delegate for this image format"); ImageMagick 7 builds
+// without their message files say tags ("NoDecodeDelegateForThisImageFormat").
 #pragma once
 
 #include <cstdint>
@@ -7,6 +9,8 @@
 
 inline constexpr char kDamaged[] = "damaged or unreadable image";
 inline constexpr char kTooLarge[] = "too large for ImageMagick's limits here";
+inline constexpr char kNotAnImage[] = "not an image";
+inline constexpr char kNoReader[] = "a format that the ImageMagick here cannot read";
 
 // (A missing or unreadable source is found out before ImageMagick runs.)
 std::string FailureReason(const std::string& imagemagick_errors, std::uintmax_t source_size);

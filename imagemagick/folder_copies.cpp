@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <thread>
 
-#include "copy_names.h"
+#include "console_text.h"
+#include "file_kind.h"
 #include "folder_files.h"
+#include "folder_plan.h"
 #include "folder_progress.h"
 #include "make_copy.h"
 #include "os.h"
@@ -16,27 +17,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Why no copy may be made into `output`; empty when they may.
+// True when `folder` is `inner` or a folder above it.
+bool IsSameOrAbove(const fs::path& folder, const fs::path& inner) {
+  auto at = inner.begin();
+  for (const fs::path& part : folder) {
+    if (at == inner.end() || *at != part) return false;
+    ++at;
+  }
+  return true;
+}
+
+// Why no copy may be made into `output`; empty when they may. Copies there
+// could replace the originals (or files beside them) when it is this folder
+// or one above it, through a link or otherwise.
 std::string OutputFolderProblem(const fs::path& output) {
   std::error_code error;
   if (!fs::is_directory(output, error)) return "there is no such folder here";
   if (fs::equivalent(output, ".", error)) return "it is this folder itself, and copies would replace the originals";
+  const fs::path here = fs::canonical(".", error);
+  const fs::path there = error ? fs::path() : fs::canonical(output, error);
+  if (!error && IsSameOrAbove(there, here)) {
+    return "it is a folder above this one, and copies could replace files there";
+  }
   return {};
 }
 
-void TellRenamedCopies(FolderProgress& progress, const std::vector<std::string>& files,
-                       const std::vector<std::string>& wanted,
-                       const std::vector<std::string>& given) {
-  std::map<std::string, std::string> owner;  // plain copy name -> its source
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (wanted[i] == given[i]) owner.emplace(NameKey(given[i], adapter_os::NamesIgnoreCase()), files[i]);
-  }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (wanted[i] == given[i]) continue;
-    ShowNote(progress, files[i] + ": copy named " + given[i] + ", since " + wanted[i] +
-                           " is the copy of " +
-                           owner[NameKey(wanted[i], adapter_os::NamesIgnoreCase())]);
-  }
+// The output folder as the summary names it: with the name of the folder
+// that was dropped ("Holiday/resized").
+std::string ShownOutputFolder(const std::string& output_folder) {
+  std::error_code error;
+  const fs::path here = fs::current_path(error).filename();
+  if (error || here.empty()) return output_folder;
+  return adapter_os::PathText(here / adapter_os::NativePath(output_folder));
 }
 
 // Files per ImageMagick process: several, to save its start-up for each, but
@@ -52,25 +64,37 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
   const fs::path output = adapter_os::NativePath(request.output_folder);
   const std::string problem = OutputFolderProblem(output);
   if (!problem.empty()) {
-    adapter_os::WriteStandardError("No copies made in " + request.output_folder + ": " + problem + ".\n");
+    adapter_os::WriteStandardError("No copies made in " + EscapedForConsole(request.output_folder) +
+                                   ": " + problem + ".\n");
     return 1;
   }
   std::string listing_error;
-  const std::vector<std::string> files = FolderFiles(".", listing_error);
+  const std::vector<std::string> listed = FolderFiles(".", listing_error);
   if (!listing_error.empty()) {
-    adapter_os::WriteStandardError("No copies made: this folder cannot be read (" + listing_error +
-                                   ").\n");
+    adapter_os::WriteStandardError("No copies made: this folder cannot be read (" +
+                                   EscapedForConsole(listing_error) + ").\n");
     return 1;
   }
 
-  std::vector<std::string> wanted;
-  for (const std::string& file : files) wanted.push_back(FolderCopyName(file));
-  const std::vector<std::string> names = DistinctCopyNames(wanted, adapter_os::NamesIgnoreCase());
+  std::vector<FileKind> kinds;
+  for (const std::string& file : listed) kinds.push_back(KindOfFile(adapter_os::NativePath(file)));
+  const FolderPlan plan = PlanFolder(listed, kinds, adapter_os::WindowsNameRules());
+  const std::vector<std::string>& files = plan.files;
+  const std::vector<std::string>& names = plan.names;
 
   FolderProgress progress;
   progress.on_terminal = adapter_os::StandardOutputIsTerminal();
-  progress.total = files.size();
-  TellRenamedCopies(progress, files, wanted, names);
+  const std::size_t columns = adapter_os::TerminalColumns();
+  if (columns > 0) progress.columns = columns;
+  progress.total = listed.size();
+  for (const std::string& line : plan.renamed) ShowNote(progress, line);
+  for (std::size_t i = 0; i < plan.refused.size(); ++i) {
+    ShowFinished(progress, plan.refused[i], false, plan.reasons[i]);
+  }
+  if (files.empty()) {
+    ShowSummary(progress, ShownOutputFolder(request.output_folder));
+    return progress.without_copy == 0 ? 0 : 1;
+  }
 
   const std::size_t workers =
       std::min<std::size_t>(std::max(1U, std::thread::hardware_concurrency()), files.size());
@@ -95,7 +119,10 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
       const std::vector<CopyOutcome> outcomes = MakeCopies(imagemagick, jobs, request.box, "");
       if (adapter_os::StopRequested()) return;
       for (std::size_t i = 0; i < count; ++i) {
-        ShowFinished(progress, files[first + i], outcomes[i].made, outcomes[i].problem);
+        const std::string problem = outcomes[i].made
+                                        ? outcomes[i].problem
+                                        : ReasonForKind(plan.kinds[first + i], outcomes[i].problem);
+        ShowFinished(progress, files[first + i], outcomes[i].made, problem);
       }
     }
   };
@@ -105,6 +132,6 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
   for (std::thread& thread : threads) thread.join();
 
   if (adapter_os::StopRequested()) adapter_os::EndAsStopped();
-  ShowSummary(progress, request.output_folder);
+  ShowSummary(progress, ShownOutputFolder(request.output_folder));
   return progress.without_copy == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "folder_files.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "os.h"
 
@@ -11,11 +12,27 @@ std::vector<std::string> FolderFiles(const fs::path& folder, std::string& error)
   std::error_code failure;
   for (fs::directory_iterator it(folder, failure), end; !failure && it != end;
        it.increment(failure)) {
-    std::error_code ignored;
-    if (!it->is_regular_file(ignored) || adapter_os::IsHidden(*it)) continue;
+    if (!adapter_os::IsListedFile(*it)) continue;
     names.push_back(adapter_os::PathText(it->path().filename()));
   }
   if (failure) error = failure.message();
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string WindowsNameProblem(const std::string& name) {
+  if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+    return "Windows programs cannot open a name that ends in a dot or a space";
+  }
+  // The device names hold with any extension: "CON.jpg" is the console.
+  std::string stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool numbered = stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 ||
+                                             stem.compare(0, 3, "LPT") == 0) &&
+                        stem[3] >= '1' && stem[3] <= '9';
+  if (numbered || stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") {
+    return "Windows programs cannot open a file named after a device (" + stem + ")";
+  }
+  return {};
 }

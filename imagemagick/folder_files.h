@@ -9,3 +9,8 @@
 // File names (not paths) in byte order; `error` is set when the folder
 // cannot be listed.
 std::vector<std::string> FolderFiles(const std::filesystem::path& folder, std::string& error);
+
+// Why programs on Windows cannot open a file of this name as it is given
+// (a device name such as CON.jpg or aux.png, or a name ending in a dot or a
+// space); empty when they can.
+std::string WindowsNameProblem(const std::string& name);

@@ -1,18 +1,9 @@
 #include "folder_progress.h"
 
+#include "console_text.h"
 #include "os.h"
 
 namespace {
-
-constexpr std::size_t kLineWidth = 79;
-
-std::size_t Columns(const std::string& text) {
-  std::size_t columns = 0;
-  for (const char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++columns;
-  }
-  return columns;
-}
 
 void ClearProgressLine(FolderProgress& progress) {
   if (progress.shown_width == 0) return;
@@ -20,19 +11,25 @@ void ClearProgressLine(FolderProgress& progress) {
   progress.shown_width = 0;
 }
 
+// Never up to the last column: a terminal that wraps there would leave the
+// line behind on a row of its own.
+std::size_t LineWidth(const FolderProgress& progress) {
+  return progress.columns > 1 ? progress.columns - 1 : 1;
+}
+
 void DrawProgressLine(FolderProgress& progress, const std::string& name) {
   if (!progress.on_terminal) return;
-  const std::string line = ProgressLine(progress.done, progress.total, name, kLineWidth);
-  const std::size_t width = Columns(line);
+  const std::string line = ProgressLine(progress.done, progress.total, name, LineWidth(progress));
+  const std::size_t width = DisplayWidth(line);
   // Blanks over what is left of a longer line before.
-  const int padding = progress.shown_width > width ? static_cast<int>(progress.shown_width - width) : 0;
-  adapter_os::WriteStandardOutput("\r" + line + std::string(static_cast<std::size_t>(padding), ' '));
-  progress.shown_width = width + static_cast<std::size_t>(padding);
+  const std::size_t padding = progress.shown_width > width ? progress.shown_width - width : 0;
+  adapter_os::WriteStandardOutput("\r" + line + std::string(padding, ' '));
+  progress.shown_width = width + padding;
 }
 
 void WriteNote(FolderProgress& progress, const std::string& line) {
   ClearProgressLine(progress);
-  adapter_os::WriteStandardError(line + "\n");
+  adapter_os::WriteStandardError(EscapedForConsole(line) + "\n");
 }
 
 std::string Plural(std::size_t count, const char* one, const char* many) {
@@ -43,17 +40,8 @@ std::string Plural(std::size_t count, const char* one, const char* many) {
 
 std::string ProgressLine(std::size_t done, std::size_t total, const std::string& name,
                          std::size_t width) {
-  std::string line = std::to_string(done) + "/" + std::to_string(total) + " " + name;
-  if (Columns(line) <= width) return line;
-  std::string cut;
-  std::size_t columns = 0;
-  for (const char c : line) {
-    const bool starts_character = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    if (starts_character && columns + 3 >= width) break;
-    if (starts_character) ++columns;
-    cut += c;
-  }
-  return cut + "...";
+  return FitToWidth(
+      std::to_string(done) + "/" + std::to_string(total) + " " + EscapedForConsole(name), width);
 }
 
 void ShowStarted(FolderProgress& progress, const std::string& name) {
@@ -83,6 +71,7 @@ void ShowSummary(FolderProgress& progress, const std::string& output_folder) {
   std::lock_guard<std::mutex> hold(progress.lock);
   ClearProgressLine(progress);
   const std::size_t made = progress.done - progress.without_copy;
-  adapter_os::WriteStandardOutput(Plural(made, "copy", "copies") + " in " + output_folder + "; " +
-                                  Plural(progress.total - made, "file", "files") + " got none.\n");
+  adapter_os::WriteStandardOutput(EscapedForConsole(
+      Plural(made, "copy", "copies") + " in " + output_folder + "; " +
+      Plural(progress.total - made, "file", "files") + " got none.") + "\n");
 }

@@ -1,6 +1,8 @@
-// What a folder run shows: on a terminal one line updated in place (done/total
-// and the current file); a line per file that got no copy or a changed name;
-// one summary line at the end. Shared by the workers, so it locks.
+// What a folder run shows: on a terminal one line updated in place (files
+// finished/total and the current file), fitted to the terminal's width; a
+// line per file that got no copy or a changed name; one summary line at the
+// end. Names are shown escaped (no control character reaches the console).
+// Shared by the workers, so it locks.
 #pragma once
 
 #include <cstddef>
@@ -10,17 +12,22 @@
 struct FolderProgress {
   std::mutex lock;
   bool on_terminal = false;
+  std::size_t columns = 80;  // of the terminal
   std::size_t total = 0;
   std::size_t done = 0;
   std::size_t without_copy = 0;
   std::size_t shown_width = 0;  // of the progress line now on screen
 };
 
+// Work on `name` began.
 void ShowStarted(FolderProgress& progress, const std::string& name);
-// `problem` empty: the copy was made; else why not (or what is wrong with it).
+// One file finished (called once per file, as each one finishes).
+// `made`: its copy is in place; `problem`: why there is none, or what is
+// wrong with the one made (empty when nothing is).
 void ShowFinished(FolderProgress& progress, const std::string& name, bool made,
                   const std::string& problem);
 void ShowNote(FolderProgress& progress, const std::string& line);
+// "N copies in FOLDER; M files got none."
 void ShowSummary(FolderProgress& progress, const std::string& output_folder);
 
 // The progress line, cut to fit `width` columns without splitting a character.

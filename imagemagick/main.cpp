@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console_text.h"
+#include "file_kind.h"
 #include "folder_copies.h"
 #include "make_copy.h"
 #include "os.h"
@@ -16,15 +18,29 @@ namespace {
 
 constexpr std::string_view kTool = ADAPTED_TOOL;
 
+// Videos, sidecars and other text are not handed to ImageMagick, which would
+// read some of them as a blank picture.
+CopyOutcome CopyByKind(const std::vector<std::string>& imagemagick, const FileRequest& request) {
+  const std::filesystem::path source = adapter_os::NativePath(request.source);
+  std::error_code error;
+  const FileKind kind = std::filesystem::is_regular_file(source, error) ? KindOfFile(source)
+                                                                        : FileKind::kUnknown;
+  const std::string refused = ReasonWithoutTrying(kind);
+  if (!refused.empty()) return {false, refused};
+  CopyOutcome outcome = MakeCopy(imagemagick, source, adapter_os::NativePath(request.target),
+                                 request.box, request.filter);
+  if (!outcome.made) outcome.problem = ReasonForKind(kind, outcome.problem);
+  return outcome;
+}
+
 int CopyFile(const std::vector<std::string>& imagemagick, const FileRequest& request) {
-  const CopyOutcome outcome =
-      MakeCopy(imagemagick, adapter_os::NativePath(request.source),
-               adapter_os::NativePath(request.target), request.box, request.filter);
+  const CopyOutcome outcome = CopyByKind(imagemagick, request);
   if (adapter_os::StopRequested()) adapter_os::EndAsStopped();
+  const std::string source = EscapedForConsole(request.source);
   if (!outcome.made) {
-    adapter_os::WriteStandardError(request.source + ": no copy (" + outcome.problem + ")\n");
+    adapter_os::WriteStandardError(source + ": no copy (" + outcome.problem + ")\n");
   } else if (!outcome.problem.empty()) {
-    adapter_os::WriteStandardError(request.source + ": " + outcome.problem + "\n");
+    adapter_os::WriteStandardError(source + ": " + outcome.problem + "\n");
   }
   return outcome.made ? 0 : 1;
 }

@@ -14,14 +14,21 @@ std::vector<std::string> Arguments(int argc, char* argv[]);
 std::filesystem::path NativePath(const std::string& text);
 std::string PathText(const std::filesystem::path& path);
 
-// Hidden files are not part of a folder's "*.*" here: dot files on POSIX,
-// the hidden and system attributes on Windows.
-bool IsHidden(const std::filesystem::directory_entry& entry);
+// Whether a folder's entry is one of the files its "*.*" means: a regular
+// file (or a link to one) that is not hidden (dot files on POSIX, the hidden
+// and system attributes on Windows). On Windows, names that its programs
+// cannot open as given (CON.jpg, "trail.jpg.") are files too.
+bool IsListedFile(const std::filesystem::directory_entry& entry);
 
-// Windows folders ignore the case of names.
-bool NamesIgnoreCase();
+// Windows names: device names and names ending in a dot or a space cannot be
+// opened by the programs there.
+bool WindowsNameRules();
 
 bool StandardOutputIsTerminal();
+
+// The width of the terminal (or console window) that standard output shows
+// on, in columns; 0 when it is not one or cannot tell.
+std::size_t TerminalColumns();
 
 // Every line the adapter shows goes through here: `text` is UTF-8, written
 // as it is to pipes and files (and, on Windows, as wide text to a console).

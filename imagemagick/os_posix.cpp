@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,14 +94,21 @@ std::filesystem::path NativePath(const std::string& text) { return std::filesyst
 
 std::string PathText(const std::filesystem::path& path) { return path.string(); }
 
-bool IsHidden(const std::filesystem::directory_entry& entry) {
+bool IsListedFile(const std::filesystem::directory_entry& entry) {
   const std::string name = entry.path().filename().string();
-  return !name.empty() && name[0] == '.';
+  std::error_code ignored;
+  return entry.is_regular_file(ignored) && !name.empty() && name[0] != '.';
 }
 
-bool NamesIgnoreCase() { return false; }
+bool WindowsNameRules() { return false; }
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+std::size_t TerminalColumns() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
 
 void WriteStandardOutput(const std::string& text) {
   std::fputs(text.c_str(), stdout);

@@ -171,15 +171,30 @@ std::filesystem::path NativePath(const std::string& text) { return std::filesyst
 
 std::string PathText(const std::filesystem::path& path) { return path.u8string(); }
 
-bool IsHidden(const std::filesystem::directory_entry& entry) {
-  const DWORD attributes = GetFileAttributesW(entry.path().c_str());
+bool IsListedFile(const std::filesystem::directory_entry& entry) {
+  // Asked with the \\?\ prefix, which takes the name as it is: a plain
+  // path would mean the device for CON.jpg and lose a trailing dot.
+  // (The folder made absolute, not the name: that would change it the same way.)
+  std::error_code ignored;
+  std::wstring literal = L"\\\\?\\" +
+                         std::filesystem::absolute(entry.path().parent_path(), ignored).wstring() +
+                         L"\\" + entry.path().filename().wstring();
+  for (wchar_t& c : literal) c = c == L'/' ? L'\\' : c;
+  const DWORD attributes = GetFileAttributesW(literal.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_HIDDEN |
+                        FILE_ATTRIBUTE_SYSTEM)) == 0;
 }
 
-bool NamesIgnoreCase() { return true; }
+bool WindowsNameRules() { return true; }
 
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+std::size_t TerminalColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+  return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
 
 void WriteStandardOutput(const std::string& text) {
   std::fputs(text.c_str(), stdout);

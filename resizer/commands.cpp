@@ -1,6 +1,9 @@
 #include "commands.h"
 
 #include <cctype>
+#include <vector>
+
+#include "copy_names.h"
 
 std::string QuotedWord(const std::string& text) {
   std::string quoted = "\"";
@@ -62,4 +65,37 @@ std::string FolderCommand(const std::string& install_dir, const std::string& bou
                           const std::string& output_folder) {
   return install_dir + "mogrify -format jpg -resize " + bounding_box + " -path " +
          output_folder + " *.*";
+}
+
+std::string PathKey(const std::string& path, const std::string& directory) {
+  const bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\' ||
+                                          (path.size() >= 2 && path[1] == ':'));
+  std::string whole = absolute ? path : directory + "/" + path;
+  for (char& c : whole) c = c == '\\' ? '/' : c;
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= whole.size()) {
+    std::size_t end = whole.find('/', start);
+    if (end == std::string::npos) end = whole.size();
+    const std::string part = whole.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string key;
+  for (const std::string& part : parts) key += "/" + part;
+  return NameKey(key);
+}
+
+std::string ClaimOutputPath(const std::string& wanted, const std::string& directory,
+                            std::set<std::string>& taken) {
+  std::string output = wanted;
+  for (int number = 2; taken.count(PathKey(output, directory)) != 0; ++number) {
+    output = NumberedName(wanted, number);
+  }
+  taken.insert(PathKey(output, directory));
+  return output;
 }

@@ -2,6 +2,7 @@
 // Plain concatenation of fixed texts and values; nothing here runs anything.
 #pragma once
 
+#include <set>
 #include <string>
 
 // A path as one quoted word: "text", with any quote in it doubled so the
@@ -22,6 +23,17 @@ std::string KeepPercentSigns(const std::string& output_path);
 
 // Where the copy of a file item goes, as its command names it.
 std::string FileOutputPath(const std::string& item, const std::string& output_size);
+
+// A path as this run compares it with the others: made absolute from
+// `directory` when relative, "\\" as "/", "." and ".." steps resolved, and
+// case-folded (copy names of one run never differ by case alone).
+std::string PathKey(const std::string& path, const std::string& directory);
+
+// `wanted` (a copy's path), or when its key is in `taken` (a dropped item's,
+// or an earlier copy's) the first free "NAME (2).jpg"...; its key is then
+// added to `taken`.
+std::string ClaimOutputPath(const std::string& wanted, const std::string& directory,
+                            std::set<std::string>& taken);
 
 // convert.exe "ITEM" -filter catrom -resize BOX "OUTPUT"
 std::string FileCommand(const std::string& install_dir, const std::string& item,

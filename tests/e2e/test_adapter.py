@@ -159,7 +159,7 @@ class Adapter(E2ETestCase):
                          ["0-empty.png: no copy (empty file)", "desktop.ini: no copy (not an image)",
                           "notes.txt: no copy (not an image)"])
         self.assertEqual(result.stdout, b"converting: album\n"
-                                        b"4 copies in resized; 3 files got none.\n")
+                                        b"4 copies in album/resized; 3 files got none.\n")
 
     def test_copies_made_together_are_those_made_alone(self):
         album = self.box.path("album")
@@ -204,7 +204,7 @@ class Adapter(E2ETestCase):
         self.assertEqual(result.stdout.decode(),
                          "converting: a.jpg\nconverting: a.png\n"
                          "copy named a_100 (2).jpg, since a_100.jpg is the copy of an earlier item\n"
-                         "converting: album\n2 copies in resized; 0 files got none.\n")
+                         "converting: album\n2 copies in album/resized; 0 files got none.\n")
         self.assertEqual(result.stderr.decode(),
                          "a.png: copy named a (2).jpg, since a.jpg is the copy of a.jpg\n")
 
@@ -360,7 +360,7 @@ class Adapter(E2ETestCase):
             shown += chunk
         os.waitpid(pid, 0)
         self.assertIn(b"\r3/3 ", shown)
-        self.assertTrue(shown.endswith(b"\r3 copies in resized; 0 files got none.\r\n"), shown)
+        self.assertTrue(shown.endswith(b"\r3 copies in album/resized; 0 files got none.\r\n"), shown)
 
 
 if __name__ == "__main__":

@@ -76,7 +76,10 @@ class HostileInput(E2ETestCase):
         result = self.run_pixshrink(*items)
 
         self.assertEqual(result.stderr, b"")
-        self.assertEqual(result.stdout, b"".join(b"converting: " + n + b"\n" for n in items))
+        # Names reach the console as text: control characters and bytes that
+        # are not UTF-8 are shown escaped.
+        shown = [n.replace(b"\n", b"\\x0a").replace(b"\xff\xfe", b"\\xff\\xfe") for n in items]
+        self.assertEqual(result.stdout, b"".join(b"converting: " + n + b"\n" for n in shown))
         for name in items:
             output = name[:name.rfind(b".")] + b"_100.jpg"
             path = os.path.join(os.fsencode(self.box.work), output)
@@ -125,7 +128,7 @@ class HostileInput(E2ETestCase):
         self.assertEqual(dimensions(os.path.join(album, "resized", "-b.jpg")), "JPEG 25x100")
         self.assertIn(b"noext: no copy (not an image)\n", result.stderr)
         self.assertIn(b"readme.txt: no copy (not an image)\n", result.stderr)
-        self.assertIn(b"4 copies in resized; 2 files got none.\n", result.stdout)
+        self.assertIn(b"4 copies in album/resized; 2 files got none.\n", result.stdout)
         after = digests(album)
         self.assertEqual({p: after[p] for p in before}, before, "sources unchanged")
 
