@@ -22,11 +22,13 @@ std::optional<double> Limit(const std::string& listing, const std::string& name)
   char* end = nullptr;
   double value = std::strtod(text, &end);
   if (end == text) return std::nullopt;
+  // "KiB", "MiB", "GiB" (sizes in bytes) are powers of 1024.
+  const double step = end[0] != '\0' && end[1] == 'i' ? 1024 : 1000;
   switch (std::toupper(static_cast<unsigned char>(*end))) {
-    case 'K': value *= 1e3; break;
-    case 'M': value *= 1e6; break;
-    case 'G': value *= 1e9; break;
-    case 'T': value *= 1e12; break;
+    case 'K': value *= step; break;
+    case 'M': value *= step * step; break;
+    case 'G': value *= step * step * step; break;
+    case 'T': value *= step * step * step * step; break;
     default: break;
   }
   return value;
@@ -57,4 +59,14 @@ bool ExceedsResourceLimits(const Box& size, const std::string& listing) {
   const std::optional<double> area = Limit(listing, "Area");
   return (widest && width > *widest) || (highest && height > *highest) ||
          (area && width * height > *area);
+}
+
+bool BeyondPixelCache(const Box& size, const std::string& listing) {
+  // ImageMagick 6 holds a greyscale or palette image at 9 bytes a pixel and
+  // fails without a word when that is more than its map limit (an A4 page
+  // scanned at 800 dpi, 6614x9354, fails from about 59.6 MP with 512 MiB).
+  constexpr double kBytesPerPixel = 9;
+  const std::optional<double> map = Limit(listing, "Map");
+  return map && static_cast<double>(size.width) * static_cast<double>(size.height) *
+                        kBytesPerPixel > *map;
 }

@@ -15,3 +15,8 @@ std::optional<Box> ImageDimensions(std::istream& in);
 // True when `size` is beyond the width, height or area limit of a
 // "-list resource" listing ("Width: 16KP", "Area: 128MP").
 bool ExceedsResourceLimits(const Box& size, const std::string& listing);
+
+// True when holding `size` takes more than the "Map" limit of the listing,
+// which ImageMagick 6 refuses silently; asked only after a failure without
+// a reason.
+bool BeyondPixelCache(const Box& size, const std::string& listing);

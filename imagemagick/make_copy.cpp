@@ -67,7 +67,7 @@ bool BeyondImageMagickLimits(const std::vector<std::string>& imagemagick, const 
   const std::string limits = ReadAll(listing);
   std::error_code ignored;
   fs::remove(listing, ignored);
-  return ExceedsResourceLimits(*size, limits);
+  return ExceedsResourceLimits(*size, limits) || BeyondPixelCache(*size, limits);
 }
 
 }  // namespace

@@ -29,6 +29,14 @@ TEST(ExceedsResourceLimits, ComparesWithTheListedLimits) {
   }
 }
 
+TEST(BeyondPixelCache, TheSilentFailureOfLargeScans) {
+  EXPECT_TRUE(BeyondPixelCache(Box{6614, 9354}, kDebianLimits));   // A4 at 800 dpi
+  EXPECT_TRUE(BeyondPixelCache(Box{6614, 9020}, kDebianLimits));
+  EXPECT_FALSE(BeyondPixelCache(Box{6614, 9019}, kDebianLimits));
+  EXPECT_FALSE(BeyondPixelCache(Box{4000, 3000}, kDebianLimits));
+  EXPECT_FALSE(BeyondPixelCache(Box{6614, 9354}, "Resource limits:\n  Map: unlimited\n"));
+}
+
 TEST(ImageDimensions, FromPngAndGifHeaders) {
   std::istringstream png(std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x42\x68\0\0\0\x0a", 24));
   const std::optional<Box> png_size = ImageDimensions(png);

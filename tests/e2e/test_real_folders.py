@@ -1,0 +1,301 @@
+"""Folders as cameras, phones and memory cards hold them, dropped on Pixshrink
+with the adapter over the real ImageMagick: each fixture is a way files were
+destroyed, photos lost their copy, or counts and reasons were untrue. After
+every run each file that was there before is byte for byte as it was."""
+import fcntl
+import hashlib
+import os
+import pty
+import re
+import select
+import shutil
+import struct
+import subprocess
+import tempfile
+import termios
+import unittest
+import zlib
+
+from harness import PIXSHRINK, E2ETestCase, dimensions, make_image
+
+# A phone's edit sidecar (an XML property list) and a camera's XMP sidecar.
+AAE = (b'<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST '
+       b'1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n<plist version="1.0">'
+       b"<dict><key>adjustmentFormatIdentifier</key><string>com.apple.photo</string></dict>"
+       b"</plist>\n")
+XMP = (b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/'
+       b'22-rdf-syntax-ns#"><rdf:Description xmp:Rating="3"/></rdf:RDF></x:xmpmeta>\n')
+
+
+def mov():
+    """The start of a QuickTime movie: its ftyp box, then a movie box."""
+    ftyp = b"ftypqt  \x00\x00\x02\x00qt  "
+    return struct.pack(">I", len(ftyp) + 4) + ftyp + struct.pack(">I", 16) + b"moov" + bytes(8)
+
+
+def fake_cr2():
+    """A Canon raw file as far as its header goes."""
+    return b"II*\x00\x10\x00\x00\x00CR\x02\x00" + bytes(4000)
+
+
+def grey_png(path, width, height):
+    """A valid greyscale PNG (a scanned page), written row by row."""
+    compressor = zlib.compressobj(1)
+    row = b"\0" + b"\x80" * width
+    data = b"".join(compressor.compress(row) for _ in range(height)) + compressor.flush()
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" +
+                chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
+                chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def snapshot(folder):
+    """Every file below `folder` by its bytes (links not followed)."""
+    found = {}
+    for top, _, names in os.walk(os.fsencode(folder)):
+        for name in names:
+            path = os.path.join(top, name)
+            if os.path.isfile(path) and not os.path.islink(path):
+                with open(path, "rb") as f:
+                    found[path] = hashlib.sha256(f.read()).hexdigest()
+    return found
+
+
+def run_on_terminal(env, cwd, args, columns=80):
+    """Pixshrink on a pseudo-terminal of `columns` columns; all it showed."""
+    pid, terminal = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+        os.chdir(cwd)
+        os.execve(PIXSHRINK, [PIXSHRINK] + list(args), env)
+    shown = b""
+    while True:
+        try:
+            ready, _, _ = select.select([terminal], [], [], 60)
+            chunk = os.read(terminal, 4096) if ready else b""
+        except OSError:
+            chunk = b""
+        if not chunk:
+            break
+        shown += chunk
+    os.waitpid(pid, 0)
+    os.close(terminal)
+    return shown
+
+
+class RealFolders(E2ETestCase):
+    def setUp(self):
+        super().setUp()
+        self.box.install_adapter()
+        self.box.write_preferences(b"100\nresized\n")
+
+    def drop(self, *items, cwd=None):
+        """Runs Pixshrink on `items`; checks that no file there before changed."""
+        before = snapshot(self.box.work)
+        result = self.box.pixshrink(*items, cwd=cwd, timeout=300)
+        after = snapshot(self.box.work)
+        self.assertEqual({p: after.get(p) for p in before}, before, "files there before unchanged")
+        return result
+
+    def test_folders_as_cameras_and_phones_hold_them(self):
+        def phone(album):
+            self.box.make_file(album, "IMG_0001.AAE", data=AAE)
+            make_image(os.path.join(self.box.path(album), "IMG_0001.HEIC"), "400x300")
+            self.box.make_file(album, "IMG_0001.MOV", data=mov())
+            make_image(os.path.join(self.box.path(album), "IMG_0002.JPG"), "300x400")
+            self.box.make_file(album, "IMG_0002.xmp", data=XMP)
+
+        def camera_card(album):
+            os.makedirs(self.box.path(album, "100CANON"))
+            make_image(self.box.path(album, "100CANON", "IMG_0001.JPG"), "300x200")
+
+        def hidden_only(album):
+            self.box.make_file(album, ".DS_Store", data=b"\0\0\0\1Bud1")
+            self.box.make_file(album, "._IMG_0001.JPG", data=b"\0\5\26\7")
+
+        def case_folded(album):
+            os.makedirs(self.box.path(album))
+            make_image(os.path.join(self.box.path(album), "Photo.JPG"), "400x200")
+            make_image(os.path.join(self.box.path(album), "photo.png"), "200x400")
+            make_image(os.path.join(self.box.path(album), "\u00c4pfel.png"), "400x100")
+            make_image(os.path.join(self.box.path(album), "\u00e4pfel.gif"), "100x400")
+            make_image(os.path.join(self.box.path(album), "\u03a9.png"), "400x300")
+            make_image(os.path.join(self.box.path(album), "\u03c9.png"), "300x400")
+
+        def not_images(album):
+            self.box.make_file(album, "index.html", data=b"<!DOCTYPE html><html><body>hi</body></html>")
+            self.box.make_file(album, "notes.txt", data=b"day one\n")
+            self.box.make_file(album, "IMG_0003.CR2", data=fake_cr2())
+            self.box.make_file(album, "clip.mp4", data=mov().replace(b"qt  ", b"isom"))
+            grey_png(self.box.path(album, "scan.png"), 6614, 9354)  # A4 at 800 dpi
+
+        cases = [  # fixture, copies made (name -> size), lines on the console, summary
+            ("phone", phone, {"IMG_0001.jpg": "JPEG 100x75", "IMG_0002.jpg": "JPEG 75x100"},
+             ["IMG_0001.AAE: no copy (not an image)",
+              "IMG_0001.MOV: no copy (a video, not an image)",
+              "IMG_0002.xmp: no copy (not an image)"],
+             "2 copies in phone/resized; 3 files got none."),
+            ("empty", lambda album: os.makedirs(self.box.path(album)), {}, [],
+             "0 copies in empty/resized; 0 files got none."),
+            ("DCIM", camera_card, {}, [], "0 copies in DCIM/resized; 0 files got none."),
+            ("hidden", hidden_only, {}, [], "0 copies in hidden/resized; 0 files got none."),
+            ("case", case_folded,
+             {"Photo.jpg": "JPEG 100x50", "photo (2).jpg": "JPEG 50x100",
+              "\u00c4pfel.jpg": "JPEG 100x25", "\u00e4pfel (2).jpg": "JPEG 25x100",
+              "\u03a9.jpg": "JPEG 100x75", "\u03c9 (2).jpg": "JPEG 75x100"},
+             ["photo.png: copy named photo (2).jpg, since photo.jpg is the copy of Photo.JPG",
+              "\u00e4pfel.gif: copy named \u00e4pfel (2).jpg, since \u00e4pfel.jpg is the copy "
+              "of \u00c4pfel.png",
+              "\u03c9.png: copy named \u03c9 (2).jpg, since \u03c9.jpg is the copy of \u03a9.png"],
+             "6 copies in case/resized; 0 files got none."),
+            ("reasons", not_images, {},
+             ["IMG_0003.CR2: no copy (a camera raw file that the ImageMagick here cannot read)",
+              "clip.mp4: no copy (a video, not an image)",
+              "index.html: no copy (not an image)",
+              "notes.txt: no copy (not an image)",
+              "scan.png: no copy (too large for ImageMagick's limits here)"],
+             "0 copies in reasons/resized; 5 files got none."),
+        ]
+        for album, fixture, copies, lines, summary in cases:
+            with self.subTest(album):
+                fixture(album)
+                result = self.drop(album)
+                self.assertEqual(sorted(result.stderr.decode().splitlines()), sorted(lines))
+                self.assertEqual(result.stdout.decode(),
+                                 "converting: %s\n%s\n" % (album, summary))
+                made = sorted(os.listdir(self.box.path(album, "resized")))
+                self.assertEqual(made, sorted(copies))
+                for name, size in copies.items():
+                    self.assertEqual(dimensions(self.box.path(album, "resized", name)), size, name)
+
+    def test_a_copy_never_replaces_a_dropped_file(self):
+        for order in (["beach.png", "beach_100.jpg"], ["beach_100.jpg", "beach.png"]):
+            with self.subTest(order=order):
+                make_image(self.box.path("beach.png"), "300x200", "xc:red")
+                make_image(self.box.path("beach_100.jpg"), "1200x1200", "plasma:fractal")
+                result = self.drop(*order)
+                self.assertIn(b"copy named beach_100 (2).jpg, since beach_100.jpg is a dropped "
+                              b"file\n", result.stdout)
+                self.assertEqual(dimensions(self.box.path("beach_100.jpg")), "JPEG 1200x1200")
+                self.assertEqual(dimensions(self.box.path("beach_100 (2).jpg")), "JPEG 100x67")
+                self.assertEqual(dimensions(self.box.path("beach_100_100.jpg")), "JPEG 100x100")
+                for name in os.listdir(self.box.work):
+                    os.remove(self.box.path(name))
+
+    def test_an_output_folder_above_the_dropped_one_is_refused(self):
+        for folder in (("P", "sub"), ("Q",)):
+            os.makedirs(self.box.path(*folder))
+        make_image(self.box.path("P", "photo.jpg"), "3000x2000", "plasma:fractal")
+        make_image(self.box.path("P", "sub", "photo.png"), "400x400")
+        os.symlink("..", self.box.path("P", "sub", "resized"))
+        make_image(self.box.path("Q", "a.png"), "400x400")
+        os.symlink("../..", self.box.path("Q", "resized"))
+
+        for album in ("P/sub", "Q"):
+            with self.subTest(album):
+                result = self.drop(album)
+                self.assertIn(b"No copies made in resized: it is a folder above this one",
+                              result.stderr)
+        self.assertEqual(sorted(os.listdir(self.box.path("P"))), ["photo.jpg", "sub"])
+        self.assertEqual(dimensions(self.box.path("P", "photo.jpg")), "JPEG 3000x2000")
+
+    def test_control_characters_in_names_reach_the_terminal_escaped(self):
+        album = self.box.path("album")
+        os.makedirs(album)
+        for name in ("b\x1b]2;PWNED\x07.png", "\x1b[41mred.png", "plain.png"):
+            make_image(os.path.join(album, name), "300x200")
+        self.box.make_file("album", "\x1b[2Jnotes.txt", data=b"not an image\n")
+        before = snapshot(self.box.work)
+
+        shown = run_on_terminal(self.box.env(), self.box.work,
+                                ["album", "\x1b[31mmissing.png"])
+
+        after = snapshot(self.box.work)
+        self.assertEqual({p: after.get(p) for p in before}, before, "sources unchanged")
+        self.assertNotIn(b"\x1b", shown)
+        self.assertNotIn(b"\x07", shown)
+        self.assertIn(b"\\x1b[2Jnotes.txt: no copy (not an image)", shown)
+        self.assertIn(b"converting: \\x1b[31mmissing.png", shown)
+        self.assertIn(b"3 copies in album/resized; 1 file got none.", shown)
+        self.assertEqual(sorted(os.listdir(os.path.join(album, "resized"))),
+                         ["\x1b[41mred.jpg", "b\x1b]2;PWNED\x07.jpg", "plain.jpg"])
+
+    def test_the_progress_line_fits_the_terminal(self):
+        album = self.box.path("album")
+        os.makedirs(album)
+        make_image(os.path.join(album, "seed.png"), "64x48")
+        for i in range(40):
+            name = ("%02d-" % i) + ("\u65e5\u672c\u306e\u5199\u771f" * 6 if i % 2 else
+                                    "a-long-name-from-a-camera-card-" * 3) + ".png"
+            shutil.copy(os.path.join(album, "seed.png"), os.path.join(album, name))
+
+        shown = run_on_terminal(self.box.env(), self.box.work, ["album"], columns=50)
+
+        text = shown.decode()
+        self.assertTrue(text.endswith("\r41 copies in album/resized; 0 files got none.\r\n"), text)
+        for segment in re.split(r"[\r\n]", text):
+            width = sum(2 if "\u3000" <= c <= "\u9fff" else 1 for c in segment)
+            self.assertLess(width, 50, segment)
+        self.assertIn("\r41/41 ", text)
+
+
+@unittest.skipUnless(os.geteuid() == 0 and os.path.exists("/dev/fuse") and
+                     shutil.which("mkfs.exfat") and shutil.which("mount.exfat-fuse"),
+                     "mounts an exFAT image through exfat-fuse: root, /dev/fuse and exfat-fuse")
+class MemoryCard(E2ETestCase):
+    """An exFAT memory card, as cameras and phones write them: names that
+    differ in case only are one name there."""
+
+    def setUp(self):
+        super().setUp()
+        self.box.install_adapter()
+        self.box.write_preferences(b"100\nresized\n")
+        image = os.path.join(self.box.root, "card.img")
+        with open(image, "wb") as f:
+            f.truncate(64 * 1024 * 1024)
+        subprocess.run(["mkfs.exfat", image], check=True, capture_output=True)
+        self.card = self.box.path("card")
+        os.makedirs(self.card)
+        # exfat-fuse run by root wants a block device: the image through a loop device.
+        loop = subprocess.run(["losetup", "-f", "--show", image], capture_output=True, text=True)
+        if loop.returncode != 0:
+            self.skipTest("no loop device here: %s" % loop.stderr)
+        self.addCleanup(subprocess.run, ["losetup", "-d", loop.stdout.strip()], check=False)
+        mounted = subprocess.run(["mount.exfat-fuse", loop.stdout.strip(), self.card],
+                                 capture_output=True)
+        if mounted.returncode != 0:
+            self.skipTest("exfat-fuse cannot mount here: %s" % mounted.stderr.decode())
+        self.addCleanup(subprocess.run, ["umount", self.card], check=False)
+
+    def test_names_that_differ_in_case_get_a_copy_each(self):
+        folder = os.path.join(self.card, "DCIM")
+        os.makedirs(folder)
+        for name, size in (("Photo.JPG", "400x200"), ("photo.png", "200x400"),
+                           ("\u00c4pfel.png", "400x100"), ("\u00e4pfel.gif", "100x400")):
+            made = os.path.join(tempfile.mkdtemp(dir=self.box.root), name)
+            make_image(made, size)
+            shutil.copy(made, os.path.join(folder, name))
+        before = snapshot(self.card)
+
+        folder_run = self.box.pixshrink("DCIM", cwd=self.card, timeout=300)
+        files_run = self.box.pixshrink("DCIM/Photo.JPG", "DCIM/photo.png", cwd=self.card,
+                                       timeout=300)
+
+        self.assertEqual({p: snapshot(self.card).get(p) for p in before}, before)
+        self.assertIn(b"4 copies in DCIM/resized; 0 files got none.", folder_run.stdout)
+        copies = os.path.join(folder, "resized")
+        self.assertEqual(dimensions(os.path.join(copies, "Photo.jpg")), "JPEG 100x50")
+        self.assertEqual(dimensions(os.path.join(copies, "photo (2).jpg")), "JPEG 50x100")
+        self.assertEqual(dimensions(os.path.join(copies, "\u00c4pfel.jpg")), "JPEG 100x25")
+        self.assertEqual(dimensions(os.path.join(copies, "\u00e4pfel (2).jpg")), "JPEG 25x100")
+        self.assertEqual(files_run.returncode, 0)
+        self.assertEqual(dimensions(os.path.join(folder, "Photo_100.jpg")), "JPEG 100x50")
+        self.assertEqual(dimensions(os.path.join(folder, "photo_100 (2).jpg")), "JPEG 50x100")
+
+
+if __name__ == "__main__":
+    unittest.main()
