@@ -9,8 +9,10 @@
 #include "copy_names.h"
 #include "folder_files.h"
 #include "folder_progress.h"
+#include "copy_batches.h"
 #include "make_copy.h"
 #include "os.h"
+#include "temporary_files.h"
 
 namespace fs = std::filesystem;
 
@@ -39,11 +41,13 @@ void TellRenamedCopies(FolderProgress& progress, const std::vector<std::string>&
   }
 }
 
-// Files per ImageMagick process: several, to save its start-up for each, but
-// small batches towards the end so that every worker has work until the last.
+// Files per ImageMagick process: half of what remains per worker, so that a
+// folder starts a handful of processes (each costs its start-up and its first
+// touch of fresh memory), yet the shares shrink towards the end and every
+// worker has work until the last.
 std::size_t BatchSize(std::size_t remaining, std::size_t workers) {
   const std::size_t share = (remaining + 2 * workers - 1) / (2 * workers);
-  return std::min<std::size_t>(remaining, std::clamp<std::size_t>(share, 1, 8));
+  return std::min<std::size_t>(remaining, std::max<std::size_t>(share, 1));
 }
 
 }  // namespace
@@ -83,7 +87,8 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
     next += count;
     return count > 0 && !adapter_os::StopRequested();
   };
-  const auto work = [&]() {
+  const auto work = [&](unsigned worker) {
+    TemporaryNames temporary_names = NamesForWorker(worker);
     std::size_t first = 0;
     std::size_t count = 0;
     while (take_batch(first, count)) {
@@ -92,16 +97,19 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
         jobs.push_back({adapter_os::NativePath(files[i]), output / adapter_os::NativePath(names[i])});
       }
       ShowStarted(progress, files[first]);
-      const std::vector<CopyOutcome> outcomes = MakeCopies(imagemagick, jobs, request.box, "");
+      MakeCopies(imagemagick, jobs, request.box, "", temporary_names,
+                 [&](std::size_t job, const CopyOutcome& outcome) {
+                   if (adapter_os::StopRequested()) return;
+                   ShowFinished(progress, files[first + job], outcome.made, outcome.problem);
+                 });
       if (adapter_os::StopRequested()) return;
-      for (std::size_t i = 0; i < count; ++i) {
-        ShowFinished(progress, files[first + i], outcomes[i].made, outcomes[i].problem);
-      }
     }
   };
+  // Partial copies of a run that was killed go; those of a run still going stay.
+  RemoveLeftovers(output);
   std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(work);
-  work();
+  for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work, i);
+  work(0);
   for (std::thread& thread : threads) thread.join();
 
   if (adapter_os::StopRequested()) adapter_os::EndAsStopped();

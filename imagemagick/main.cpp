@@ -10,6 +10,7 @@
 #include "folder_copies.h"
 #include "make_copy.h"
 #include "os.h"
+#include "temporary_files.h"
 #include "tool_arguments.h"
 
 namespace {
@@ -17,9 +18,12 @@ namespace {
 constexpr std::string_view kTool = ADAPTED_TOOL;
 
 int CopyFile(const std::vector<std::string>& imagemagick, const FileRequest& request) {
-  const CopyOutcome outcome =
-      MakeCopy(imagemagick, adapter_os::NativePath(request.source),
-               adapter_os::NativePath(request.target), request.box, request.filter);
+  const std::filesystem::path target = adapter_os::NativePath(request.target);
+  // Partial copies of a run that was killed go; those of a run still going stay.
+  RemoveLeftovers(FolderOf(target));
+  TemporaryNames names = NamesForWorker(0);
+  const CopyOutcome outcome = MakeCopy(imagemagick, adapter_os::NativePath(request.source), target,
+                                       request.box, request.filter, names);
   if (adapter_os::StopRequested()) adapter_os::EndAsStopped();
   if (!outcome.made) {
     adapter_os::WriteStandardError(request.source + ": no copy (" + outcome.problem + ")\n");

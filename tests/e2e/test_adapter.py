@@ -80,6 +80,20 @@ def write_large_jpeg(path, width, height):
         assert encoder.wait() == 0
 
 
+def alone_copy_arguments(source, box):
+    """The plain ImageMagick arguments of one copy on its own: a JPEG decoded
+    at the smallest scale that holds the copy, then given the copy's size."""
+    steps = [source + "[0]", "-background", "white", "-alpha", "remove", "-resize",
+             "%dx%d" % (box, box)]
+    if source.endswith(".jpg"):
+        width, height = (int(v) for v in dimensions(source).split()[1].split("x"))
+        scale = min(box / width, box / height)
+        copy = (max(1, int(scale * width + 0.5)), max(1, int(scale * height + 0.5)))
+        if min(width // copy[0], height // copy[1]) >= 2 and min(width / copy[0], height / copy[1]) >= 2:
+            steps = ["-define", "jpeg:size=%dx%d" % copy] + steps[:-1] + ["%dx%d!" % copy]
+    return steps + ["jpg:-"]
+
+
 class Adapter(E2ETestCase):
     def setUp(self):
         super().setUp()
@@ -182,8 +196,7 @@ class Adapter(E2ETestCase):
         self.assertEqual(dimensions(os.path.join(album, "resized", "img04b.jpg")), "JPEG 100x75")
         for name in sorted(os.listdir(album)):
             if name.startswith("img") and "b." not in name:
-                alone = subprocess.run(["convert", os.path.join(album, name) + "[0]", "-background",
-                                        "white", "-alpha", "remove", "-resize", "100x100", "jpg:-"],
+                alone = subprocess.run(["convert"] + alone_copy_arguments(os.path.join(album, name), 100),
                                        capture_output=True, check=True).stdout
                 with open(os.path.join(album, "resized", name[:-4] + ".jpg"), "rb") as f:
                     self.assertEqual(f.read(), alone, name)
