@@ -162,7 +162,21 @@ unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); 
 bool ProcessIsRunning(unsigned long process_id) {
   const pid_t pid = static_cast<pid_t>(process_id);
   if (pid <= 0 || static_cast<unsigned long>(pid) != process_id) return false;
-  return kill(pid, 0) == 0 || errno == EPERM;
+  if (kill(pid, 0) != 0 && errno != EPERM) return false;
+#ifdef __linux__
+  // An ended process that nobody reaps (a container's first process may
+  // not) still answers kill(); its state in /proc says "Z".
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%ld/stat", static_cast<long>(pid));
+  if (FILE* stat = std::fopen(path, "r")) {
+    char text[512] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    const char* name_end = std::strrchr(text, ')');
+    if (n > 0 && name_end != nullptr && name_end[1] == ' ' && name_end[2] == 'Z') return false;
+  }
+#endif
+  return true;
 }
 
 bool CreateNewFile(const std::filesystem::path& path, std::string& error) {
