@@ -138,12 +138,12 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
     }
   }
   // Sources without their copy before the last copy made failed on their
-  // own (ImageMagick went on aright after them). Of those after it, the
-  // first failed; ImageMagick may have gone astray after it, so the rest go
-  // round again, or each alone when this run made nothing.
+  // own (ImageMagick 6 goes on aright after them). Of those after it, the
+  // first failed; ImageMagick may have stopped there (version 7 does) or gone
+  // astray, so the rest go round again.
   bool first_after = true;
   for (const std::size_t i : unconfirmed) {
-    const bool again = i >= last_made && !first_after && !result.made.empty();
+    const bool again = i >= last_made && !first_after;
     if (i >= last_made) first_after = false;
     (again ? result.again : result.alone).push_back(batch[i]);
   }
@@ -172,8 +172,12 @@ void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<C
     if (adapter_os::StopRequested()) return;
     finished(job, MakeCopy(imagemagick, jobs[job].source, jobs[job].target, box, filter, names));
   };
-  while (batch.size() > 1 && !adapter_os::StopRequested()) {
+  // Two runs in a row that made nothing: ImageMagick does not take batches
+  // here, and each source goes alone rather than round again and again.
+  int fruitless = 0;
+  while (batch.size() > 1 && fruitless < 2 && !adapter_os::StopRequested()) {
     const BatchResult result = RunBatch(imagemagick, jobs, recipes, batch, names);
+    fruitless = result.made.empty() ? fruitless + 1 : 0;
     for (const std::size_t job : result.made) finished(job, CopyOutcome{true, ""});
     for (const std::size_t job : result.alone) make_alone(job);
     batch = result.again;
