@@ -150,6 +150,24 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
   return result;
 }
 
+// How many of `batch`, from the first, one command line takes; an estimate
+// with room to spare (each group's words besides the copy's own).
+std::size_t FittingCount(const std::vector<std::string>& imagemagick,
+                         const std::vector<CopyJob>& jobs, const std::vector<CopyRecipe>& recipes,
+                         const std::vector<std::size_t>& batch) {
+  std::size_t length = 0;
+  for (const std::string& word : ImageMagickRun(imagemagick, {})) length += word.size() + 3;
+  std::size_t count = 0;
+  for (const std::size_t job : batch) {
+    std::size_t group = 96 + 2 * adapter_os::PathText(jobs[job].target).size();
+    for (const std::string& word : CopyArguments(recipes[job])) group += word.size() + 3;
+    if (count > 0 && length + group > adapter_os::LongestCommandLine()) break;
+    length += group;
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<CopyJob>& jobs,
@@ -176,11 +194,19 @@ void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<C
   // here, and each source goes alone rather than round again and again.
   int fruitless = 0;
   while (batch.size() > 1 && fruitless < 2 && !adapter_os::StopRequested()) {
-    const BatchResult result = RunBatch(imagemagick, jobs, recipes, batch, names);
-    fruitless = result.made.empty() ? fruitless + 1 : 0;
-    for (const std::size_t job : result.made) finished(job, CopyOutcome{true, ""});
-    for (const std::size_t job : result.alone) make_alone(job);
-    batch = result.again;
+    const std::size_t fitting = FittingCount(imagemagick, jobs, recipes, batch);
+    const std::vector<std::size_t> now(batch.begin(), batch.begin() + fitting);
+    std::vector<std::size_t> later(batch.begin() + fitting, batch.end());
+    if (now.size() == 1) {
+      make_alone(now.front());
+    } else {
+      BatchResult result = RunBatch(imagemagick, jobs, recipes, now, names);
+      fruitless = result.made.empty() ? fruitless + 1 : 0;
+      for (const std::size_t job : result.made) finished(job, CopyOutcome{true, ""});
+      for (const std::size_t job : result.alone) make_alone(job);
+      later.insert(later.begin(), result.again.begin(), result.again.end());
+    }
+    batch = later;
   }
   for (const std::size_t job : batch) make_alone(job);
   for (const std::size_t job : alone) make_alone(job);

@@ -41,6 +41,10 @@ bool CreateNewFile(const std::filesystem::path& path, std::string& error);
 unsigned long CurrentProcessId();
 bool ProcessIsRunning(unsigned long process_id);
 
+// How long a command line may be, in bytes, with room to spare: Windows
+// takes 32767 characters, Linux far more.
+std::size_t LongestCommandLine();
+
 struct ToolRun {
   bool started = false;
   int status = -1;

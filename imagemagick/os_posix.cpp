@@ -157,6 +157,8 @@ std::vector<std::string> ImageMagickCommand(const std::string& tool) {
   return {};
 }
 
+std::size_t LongestCommandLine() { return 1024 * 1024; }
+
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 
 bool ProcessIsRunning(unsigned long process_id) {

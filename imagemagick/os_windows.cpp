@@ -209,6 +209,8 @@ bool CreateNewFile(const std::filesystem::path& path, std::string& error) {
   return true;
 }
 
+std::size_t LongestCommandLine() { return 30000; }
+
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 
 bool ProcessIsRunning(unsigned long process_id) {
