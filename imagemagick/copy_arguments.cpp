@@ -1,5 +1,7 @@
 #include "copy_arguments.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string Geometry(const Box& box) {
@@ -51,16 +53,26 @@ std::vector<std::string> CopyArguments(const CopyRecipe& recipe) {
   return args;
 }
 
+std::string BatchRecord(std::size_t index, const std::string& source) {
+  return "\x1e" + std::to_string(index) + "\t" + source + "\x1f";
+}
+
 std::vector<std::string> BatchArguments(const std::vector<CopyRecipe>& recipes,
                                         const std::vector<std::string>& outputs) {
   std::vector<std::string> args = OneThread();
   bool decode_size_set = false;
   for (std::size_t i = 0; i < recipes.size(); ++i) {
-    args.push_back("(");
-    AddCopySteps(recipes[i], decode_size_set, args);
-    if (i + 1 < recipes.size()) args.insert(args.end(), {"-write", "jpg:" + outputs[i], "+delete"});
-    args.push_back(")");
+    std::vector<std::string> group{"("};
+    AddCopySteps(recipes[i], decode_size_set, group);
+    const auto read = std::find(group.begin(), group.end(), FirstFrameOf(recipes[i].source));
+    if (read != group.end()) group.insert(read + 1, {"null:", "-delete", "1"});
+    // "%i": the name of the image in hand, whichever it is.
+    group.insert(group.end(), {"-print", BatchRecord(i, "%i"), "-write", "jpg:" + outputs[i]});
+    // The last image stays for the final output, which needs one.
+    if (i + 1 < recipes.size()) group.push_back("+delete");
+    group.push_back(")");
+    args.insert(args.end(), group.begin(), group.end());
   }
-  args.push_back("jpg:-");
+  args.push_back("null:");
   return args;
 }

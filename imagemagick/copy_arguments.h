@@ -24,7 +24,16 @@ std::string FirstFrameOf(const std::string& absolute_path);
 std::vector<std::string> CopyArguments(const CopyRecipe& recipe);
 
 // Several copies by one ImageMagick process, which saves its start-up for
-// each: every copy but the last written to its file in `outputs` (names that
-// ImageMagick reads as they stand), the last to standard output.
+// each: copy K written to outputs[K] (names that ImageMagick writes as they
+// stand), after "-print" of BatchRecord(K) for the image actually in hand.
+// ImageMagick 6 keeps the steps of a source it could not read pending and
+// applies them to the next image it reads, so a copy by itself proves
+// nothing; the record of the image it was made of does. A source read as one
+// frame is followed by a placeholder that takes the steps when the source
+// fails, so that the next sources are not shifted.
 std::vector<std::string> BatchArguments(const std::vector<CopyRecipe>& recipes,
                                         const std::vector<std::string>& outputs);
+
+// What a batch prints on standard output when the copy of `recipes[index]`
+// was made of its source: "\x1e" INDEX TAB SOURCE "\x1f".
+std::string BatchRecord(std::size_t index, const std::string& source);

@@ -10,8 +10,14 @@
 // rounded as ImageMagick rounds a plain "-resize WxH".
 Box FitInBox(long width, long height, const Box& box);
 
-// The "-define jpeg:size" for a JPEG of that size: twice the copy's size in
-// both directions, where that lets the decoder skip at least half the pixels
-// each way; nothing otherwise. Never larger than the source, since the decoder
-// would then enlarge it.
+// The "-define jpeg:size" for a JPEG of that size: the copy's own size, from
+// which ImageMagick picks the smallest decoder scale whose result still holds
+// the copy in both directions (see JpegDecodedSize); nothing where the
+// decoder could skip no pixels, or would enlarge.
 std::optional<Box> ReducedDecodeSize(long width, long height, const Box& box);
+
+// The size ImageMagick's JPEG reader gives a `width` x `height` JPEG under
+// "-define jpeg:size=REQUEST": 1/N of it with N the whole part of the smaller
+// ratio, which libjpeg rounds up to its next scale k/8 (k = ceil(8/N)),
+// rounding each edge up.
+Box JpegDecodedSize(long width, long height, const std::optional<Box>& request);

@@ -6,12 +6,14 @@
 #include <thread>
 
 #include "console_text.h"
+#include "copy_batches.h"
 #include "file_kind.h"
 #include "folder_files.h"
 #include "folder_plan.h"
 #include "folder_progress.h"
 #include "make_copy.h"
 #include "os.h"
+#include "temporary_files.h"
 
 namespace fs = std::filesystem;
 
@@ -51,11 +53,13 @@ std::string ShownOutputFolder(const std::string& output_folder) {
   return adapter_os::PathText(here / adapter_os::NativePath(output_folder));
 }
 
-// Files per ImageMagick process: several, to save its start-up for each, but
-// small batches towards the end so that every worker has work until the last.
+// Files per ImageMagick process: half of what remains per worker, so that a
+// folder starts a handful of processes (each costs its start-up and its first
+// touch of fresh memory), yet the shares shrink towards the end and every
+// worker has work until the last.
 std::size_t BatchSize(std::size_t remaining, std::size_t workers) {
   const std::size_t share = (remaining + 2 * workers - 1) / (2 * workers);
-  return std::min<std::size_t>(remaining, std::clamp<std::size_t>(share, 1, 8));
+  return std::min<std::size_t>(remaining, std::max<std::size_t>(share, 1));
 }
 
 }  // namespace
@@ -107,7 +111,8 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
     next += count;
     return count > 0 && !adapter_os::StopRequested();
   };
-  const auto work = [&]() {
+  const auto work = [&](unsigned worker) {
+    TemporaryNames temporary_names = NamesForWorker(worker);
     std::size_t first = 0;
     std::size_t count = 0;
     while (take_batch(first, count)) {
@@ -116,19 +121,22 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
         jobs.push_back({adapter_os::NativePath(files[i]), output / adapter_os::NativePath(names[i])});
       }
       ShowStarted(progress, files[first]);
-      const std::vector<CopyOutcome> outcomes = MakeCopies(imagemagick, jobs, request.box, "");
+      MakeCopies(imagemagick, jobs, request.box, "", temporary_names,
+                 [&](std::size_t job, const CopyOutcome& outcome) {
+                   if (adapter_os::StopRequested()) return;
+                   const std::string problem =
+                       outcome.made ? outcome.problem
+                                    : ReasonForKind(plan.kinds[first + job], outcome.problem);
+                   ShowFinished(progress, files[first + job], outcome.made, problem);
+                 });
       if (adapter_os::StopRequested()) return;
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::string problem = outcomes[i].made
-                                        ? outcomes[i].problem
-                                        : ReasonForKind(plan.kinds[first + i], outcomes[i].problem);
-        ShowFinished(progress, files[first + i], outcomes[i].made, problem);
-      }
     }
   };
+  // Partial copies of a run that was killed go; those of a run still going stay.
+  RemoveLeftovers(output);
   std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(work);
-  work();
+  for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work, i);
+  work(0);
   for (std::thread& thread : threads) thread.join();
 
   if (adapter_os::StopRequested()) adapter_os::EndAsStopped();

@@ -8,6 +8,11 @@
 
 namespace {
 
+// Debian's policy: "16KP" is 16000 pixels, "128MP" 128 million.
+constexpr long kWidestImage = 16000;
+constexpr long kHighestImage = 16000;
+constexpr double kLargestArea = 128e6;
+
 unsigned long BigEndian(const unsigned char* bytes) {
   return (static_cast<unsigned long>(bytes[0]) << 24) | (static_cast<unsigned long>(bytes[1]) << 16) |
          (static_cast<unsigned long>(bytes[2]) << 8) | bytes[3];
@@ -69,4 +74,14 @@ bool BeyondPixelCache(const Box& size, const std::string& listing) {
   const std::optional<double> map = Limit(listing, "Map");
   return map && static_cast<double>(size.width) * static_cast<double>(size.height) *
                         kBytesPerPixel > *map;
+}
+
+std::vector<std::string> LimitArguments() {
+  return {"-limit", "width",  "16KP",   "-limit", "height", "16KP",  "-limit", "area", "128MP",
+          "-limit", "memory", "256MiB", "-limit", "map",    "512MiB", "-limit", "disk", "1GiB"};
+}
+
+bool BeyondOurLimits(const Box& size) {
+  return size.width > kWidestImage || size.height > kHighestImage ||
+         static_cast<double>(size.width) * static_cast<double>(size.height) > kLargestArea;
 }

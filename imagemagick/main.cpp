@@ -12,6 +12,7 @@
 #include "folder_copies.h"
 #include "make_copy.h"
 #include "os.h"
+#include "temporary_files.h"
 #include "tool_arguments.h"
 
 namespace {
@@ -27,8 +28,11 @@ CopyOutcome CopyByKind(const std::vector<std::string>& imagemagick, const FileRe
                                                                         : FileKind::kUnknown;
   const std::string refused = ReasonWithoutTrying(kind);
   if (!refused.empty()) return {false, refused};
-  CopyOutcome outcome = MakeCopy(imagemagick, source, adapter_os::NativePath(request.target),
-                                 request.box, request.filter);
+  const std::filesystem::path target = adapter_os::NativePath(request.target);
+  // Partial copies of a run that was killed go; those of a run still going stay.
+  RemoveLeftovers(FolderOf(target));
+  TemporaryNames names = NamesForWorker(0);
+  CopyOutcome outcome = MakeCopy(imagemagick, source, target, request.box, request.filter, names);
   if (!outcome.made) outcome.problem = ReasonForKind(kind, outcome.problem);
   return outcome;
 }

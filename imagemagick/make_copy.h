@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "copy_arguments.h"
+#include "temporary_files.h"
 #include "tool_arguments.h"
 
 struct CopyOutcome {
@@ -18,17 +20,23 @@ struct CopyOutcome {
 // older `target` stays as it was.
 CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick,
                      const std::filesystem::path& source, const std::filesystem::path& target,
-                     const Box& box, const std::string& filter);
+                     const Box& box, const std::string& filter, TemporaryNames& names);
 
-struct CopyJob {
-  std::filesystem::path source;
-  std::filesystem::path target;
-};
+// What the copies of one source are made of; `source` is absolute.
+CopyRecipe RecipeFor(const std::filesystem::path& source, const Box& box,
+                     const std::string& filter);
 
-// The same for several sources, made by one ImageMagick process to save its
-// start-up for each. When that process fails or finds a source damaged, or
-// any of its copies is not whole, none of them is kept and each is made on
-// its own.
-std::vector<CopyOutcome> MakeCopies(const std::vector<std::string>& imagemagick,
-                                    const std::vector<CopyJob>& jobs, const Box& box,
-                                    const std::string& filter);
+// Why `source` gets no copy, found without ImageMagick (missing, a folder,
+// unreadable, empty, or beyond the limits from its header); empty when
+// ImageMagick is to try.
+std::string ProblemBeforeImageMagick(const std::filesystem::path& source,
+                                     const CopyRecipe& recipe);
+
+// `imagemagick` with the resource limits of every run, then `args`.
+std::vector<std::string> ImageMagickRun(const std::vector<std::string>& imagemagick,
+                                        const std::vector<std::string>& args);
+
+bool IsWholeJpeg(const std::filesystem::path& file);
+
+// The folder a temporary file for `target` goes into: beside it.
+std::filesystem::path FolderOf(const std::filesystem::path& target);

@@ -43,6 +43,15 @@ std::vector<std::string> ImageMagickCommand(const std::string& tool);
 // cannot be made.
 bool CreateNewFile(const std::filesystem::path& path, std::string& error);
 
+// Temporary files carry the id of the run that made them: a later run removes
+// them only when that process has ended.
+unsigned long CurrentProcessId();
+bool ProcessIsRunning(unsigned long process_id);
+
+// How long a command line may be, in bytes, with room to spare: Windows
+// takes 32767 characters, Linux far more.
+std::size_t LongestCommandLine();
+
 struct ToolRun {
   bool started = false;
   int status = -1;
@@ -60,7 +69,8 @@ int RunOnConsole(const std::vector<std::string>& command);
 
 // Ctrl+C, or a request to end, lets the running copies be cleaned up first:
 // StopRequested() turns true, and EndAsStopped() then ends the process as
-// the signal would have.
+// the signal would have. On Linux the end of the program that started the
+// adapter is such a request too, and ImageMagick ends with the adapter.
 void InstallStopHandlers();
 bool StopRequested();
 [[noreturn]] void EndAsStopped();

@@ -1,4 +1,5 @@
-// POSIX side of the adapter: posix_spawn for ImageMagick, signals for stop.
+// POSIX side of the adapter: ImageMagick started as a child that dies with
+// the adapter, signals (and, on Linux, the end of the parent) for stop.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -7,6 +8,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -27,7 +31,10 @@ volatile sig_atomic_t stop_signal = 0;
 
 void RememberStop(int signal_number) { stop_signal = signal_number; }
 
-bool IsProgramOnPath(const std::string& name) {
+// Where `name` is found on the PATH (a name with a slash as it is); empty
+// when nowhere.
+std::string ProgramOnPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : "";
   const char* path = std::getenv("PATH");
   std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
   std::size_t start = 0;
@@ -35,10 +42,37 @@ bool IsProgramOnPath(const std::string& name) {
     const std::size_t end = folders.find(':', start);
     std::string folder = folders.substr(start, end - start);
     if (folder.empty()) folder = ".";
-    if (access((folder + "/" + name).c_str(), X_OK) == 0) return true;
-    if (end == std::string::npos) return false;
+    const std::string candidate = folder + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (end == std::string::npos) return "";
     start = end + 1;
   }
+}
+
+bool IsProgramOnPath(const std::string& name) { return !ProgramOnPath(name).empty(); }
+
+// Starts `program` with standard input from /dev/null and the given output
+// and error. On Linux the child is killed when the thread that started it
+// (a worker, waiting for it) goes, so a killed adapter leaves no ImageMagick
+// working on. fork() rather than posix_spawn, which cannot ask for that;
+// only async-signal-safe calls between fork and exec.
+pid_t StartChild(const std::string& program, char* const argv[], int output_fd, int error_fd) {
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child != 0) return child;
+#ifdef __linux__
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+#else
+  (void)parent;
+#endif
+  const int input_fd = open("/dev/null", O_RDONLY);
+  if (input_fd < 0 || dup2(input_fd, STDIN_FILENO) < 0 || dup2(output_fd, STDOUT_FILENO) < 0 ||
+      dup2(error_fd, STDERR_FILENO) < 0) {
+    _exit(127);
+  }
+  if (input_fd != STDIN_FILENO) close(input_fd);
+  execve(program.c_str(), argv, environ);
+  _exit(127);
 }
 
 std::vector<char*> ArgumentVector(const std::vector<std::string>& command) {
@@ -131,6 +165,30 @@ std::vector<std::string> ImageMagickCommand(const std::string& tool) {
   return {};
 }
 
+std::size_t LongestCommandLine() { return 1024 * 1024; }
+
+unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
+
+bool ProcessIsRunning(unsigned long process_id) {
+  const pid_t pid = static_cast<pid_t>(process_id);
+  if (pid <= 0 || static_cast<unsigned long>(pid) != process_id) return false;
+  if (kill(pid, 0) != 0 && errno != EPERM) return false;
+#ifdef __linux__
+  // An ended process that nobody reaps (a container's first process may
+  // not) still answers kill(); its state in /proc says "Z".
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%ld/stat", static_cast<long>(pid));
+  if (FILE* stat = std::fopen(path, "r")) {
+    char text[512] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    const char* name_end = std::strrchr(text, ')');
+    if (n > 0 && name_end != nullptr && name_end[1] == ' ' && name_end[2] == 'Z') return false;
+  }
+#endif
+  return true;
+}
+
 bool CreateNewFile(const std::filesystem::path& path, std::string& error) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -156,19 +214,14 @@ ToolRun RunWithOutputFile(const std::vector<std::string>& command,
     close(output_fd);
     return run;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, error_pipe[1], STDERR_FILENO);
   std::vector<char*> argv = ArgumentVector(command);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const std::string program = ProgramOnPath(command[0]);
+  const pid_t child = program.empty() ? -1 : StartChild(program, argv.data(), output_fd, error_pipe[1]);
+  const int start_error = errno;
   close(output_fd);
   close(error_pipe[1]);
-  if (spawned != 0) {
-    run.errors = std::strerror(spawned);
+  if (child < 0) {
+    run.errors = program.empty() ? command[0] + ": not found" : std::strerror(start_error);
     close(error_pipe[0]);
     return run;
   }
@@ -187,6 +240,12 @@ int RunOnConsole(const std::vector<std::string>& command) {
 }
 
 void InstallStopHandlers() {
+#ifdef __linux__
+  // Pixshrink's end is a stop request: the copies under way are cleaned up.
+  // A parent that ended before this asked is noticed from the new parent.
+  const pid_t parent = getppid();
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
   struct sigaction action {};
   action.sa_handler = RememberStop;
   sigemptyset(&action.sa_mask);
@@ -194,6 +253,9 @@ void InstallStopHandlers() {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     sigaction(signal_number, &action, nullptr);
   }
+#ifdef __linux__
+  if (getppid() != parent) stop_signal = SIGTERM;
+#endif
 }
 
 bool StopRequested() { return stop_signal != 0; }

@@ -224,6 +224,18 @@ bool CreateNewFile(const std::filesystem::path& path, std::string& error) {
   return true;
 }
 
+std::size_t LongestCommandLine() { return 30000; }
+
+unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
+
+bool ProcessIsRunning(unsigned long process_id) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process_id));
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
 ToolRun RunWithOutputFile(const std::vector<std::string>& command,
                           const std::filesystem::path& output) {
   ToolRun run;

@@ -80,6 +80,59 @@ def write_large_jpeg(path, width, height):
         assert encoder.wait() == 0
 
 
+def write_png_bomb(path, width, height):
+    """A small PNG whose header declares a huge image: zero rows, most of
+    them missing."""
+    data = zlib.compress(b"\0" * (8 * 1024 * 1024), 9)
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height,
+                                                                  8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def process_gone(pid):
+    """True once `pid` has ended (a zombie waiting for its reaper counts)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return True
+
+
+def children(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            found = [int(p) for p in f.read().split()]
+    except OSError:
+        return []
+    # Threads start processes too: every task's children.
+    for task in os.listdir("/proc/%d/task" % pid) if os.path.isdir("/proc/%d/task" % pid) else []:
+        try:
+            with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                found += [int(p) for p in f.read().split()]
+        except OSError:
+            pass
+    return sorted(set(found))
+
+
+def alone_copy_arguments(source, box):
+    """The plain ImageMagick arguments of one copy on its own: a JPEG decoded
+    at the smallest scale that holds the copy, then given the copy's size."""
+    steps = [source + "[0]", "-background", "white", "-alpha", "remove", "-resize",
+             "%dx%d" % (box, box)]
+    if source.endswith(".jpg"):
+        width, height = (int(v) for v in dimensions(source).split()[1].split("x"))
+        scale = min(box / width, box / height)
+        copy = (max(1, int(scale * width + 0.5)), max(1, int(scale * height + 0.5)))
+        if min(width // copy[0], height // copy[1]) >= 2 and min(width / copy[0], height / copy[1]) >= 2:
+            steps = ["-define", "jpeg:size=%dx%d" % copy] + steps[:-1] + ["%dx%d!" % copy]
+    return steps + ["jpg:-"]
+
+
 class Adapter(E2ETestCase):
     def setUp(self):
         super().setUp()
@@ -109,6 +162,25 @@ class Adapter(E2ETestCase):
         def runs():
             with open(log) as f:
                 return f.readlines()
+        return runs
+
+    def log_imagemagick_runs(self):
+        """Like count_imagemagick_runs, but each run's arguments on a line."""
+        real = shutil.which("convert")
+        tools = os.path.join(self.box.root, "tools")
+        os.makedirs(tools)
+        log = os.path.join(self.box.root, "imagemagick-runs.log")
+        for name in ("convert", "convert-im6.q16", "convert-im6.q16hdri"):
+            with open(os.path.join(tools, name), "w") as f:
+                f.write('#!/bin/sh\necho "$*" >> "%s"\nexec "%s" "$@"\n' % (log, real))
+            os.chmod(os.path.join(tools, name), 0o755)
+        self.box.extra_path = tools
+
+        def runs():
+            if not os.path.exists(log):
+                return []
+            with open(log) as f:
+                return f.read().split("\n")[:-1]
         return runs
 
     def run_checked(self, *items):
@@ -182,8 +254,7 @@ class Adapter(E2ETestCase):
         self.assertEqual(dimensions(os.path.join(album, "resized", "img04b.jpg")), "JPEG 100x75")
         for name in sorted(os.listdir(album)):
             if name.startswith("img") and "b." not in name:
-                alone = subprocess.run(["convert", os.path.join(album, name) + "[0]", "-background",
-                                        "white", "-alpha", "remove", "-resize", "100x100", "jpg:-"],
+                alone = subprocess.run(["convert"] + alone_copy_arguments(os.path.join(album, name), 100),
                                        capture_output=True, check=True).stdout
                 with open(os.path.join(album, "resized", name[:-4] + ".jpg"), "rb") as f:
                     self.assertEqual(f.read(), alone, name)
@@ -361,6 +432,143 @@ class Adapter(E2ETestCase):
         os.waitpid(pid, 0)
         self.assertIn(b"\r3/3 ", shown)
         self.assertTrue(shown.endswith(b"\r3 copies in album/resized; 0 files got none.\r\n"), shown)
+
+    def test_a_failing_file_in_a_batch_costs_only_itself(self):
+        album = self.box.path("album")
+        os.makedirs(album)
+        good = []
+        for i in range(12):
+            name = "p%02d.%s" % (i, ("jpg", "png")[i % 2])
+            make_image(os.path.join(album, name), "%dx%d" % (320 + 9 * i, 240), "plasma:fractal")
+            good.append(name)
+        make_image(os.path.join(album, "cut.jpg"), "300x200", "plasma:fractal")
+        with open(os.path.join(album, "cut.jpg"), "r+b") as f:
+            f.truncate(os.path.getsize(os.path.join(album, "cut.jpg")) // 2)
+        # Damaged where ImageMagick reads it, not in the first bytes: one
+        # that fails in the middle of its batch, and a clip among the photos.
+        self.box.make_file("album", "p03b.jpg", data=b"\xff\xd8" + b"\0" * 3000)
+        self.box.make_file("album", "p07b.MOV", data=b"\0\0\0\x18ftypqt  " + os.urandom(3000))
+        runs = self.log_imagemagick_runs()
+
+        before = sources(self.box.work)
+        result = self.box.pixshrink("album", timeout=300)
+
+        self.assertEqual(sources(self.box.work), before, "sources unchanged")
+        self.assertEqual(leftovers(self.box.work), [], "temporary files left")
+        self.assertEqual(sorted(os.listdir(os.path.join(album, "resized"))),
+                         sorted(n[:-4] + ".jpg" for n in good))
+        self.assertIn(b"cut.jpg: no copy (damaged image: only part of it could be read)", result.stderr)
+        self.assertIn(b"p03b.jpg: no copy (", result.stderr)
+        self.assertIn(b"p07b.MOV: no copy (", result.stderr)
+        # Each good photo read by one run only; each bad one by its batch,
+        # if at all, and then alone.
+        def reading(name):
+            return [run for run in runs() if (os.path.join(album, name) + "[0]") in run]
+        for name in good:
+            self.assertEqual(len(reading(name)), 1, (name, runs()))
+        for name in ("cut.jpg", "p03b.jpg", "p07b.MOV"):
+            self.assertLessEqual(len(reading(name)), 2, (name, runs()))
+            self.assertEqual(reading(name)[-1].count("[0]"), 1, "retried alone")
+        self.assertLess(len(runs()), 14, "fewer runs than files")
+        for name in good:
+            alone = subprocess.run(["convert"] + alone_copy_arguments(os.path.join(album, name), 100),
+                                   capture_output=True, check=True).stdout
+            with open(os.path.join(album, "resized", name[:-4] + ".jpg"), "rb") as f:
+                self.assertEqual(f.read(), alone, name)
+
+    def test_an_image_bomb_is_refused_from_its_header(self):
+        write_png_bomb(self.box.path("bomb.png"), 30000, 30000)
+        self.assertLess(os.path.getsize(self.box.path("bomb.png")), 200 * 1024)
+        os.makedirs(self.box.path("album"))
+        shutil.copy(self.box.path("bomb.png"), self.box.path("album", "bomb.png"))
+        make_image(self.box.path("album", "fine.png"), "300x200")
+        runs = self.log_imagemagick_runs()
+
+        before = sources(self.box.work)
+        result = self.box.pixshrink("bomb.png", "album", timeout=120)
+
+        self.assertEqual(sources(self.box.work), before)
+        self.assertEqual(result.stderr.decode().splitlines(),
+                         ["bomb.png: no copy (too large for ImageMagick's limits here)"] * 2)
+        self.assertEqual(os.listdir(self.box.path("album", "resized")), ["fine.jpg"])
+        self.assertFalse([run for run in runs() if "bomb.png" in run], "ImageMagick never read it")
+        self.assertTrue(all("-limit memory 256MiB" in run and "-limit area 128MP" in run
+                            for run in runs()), runs())
+
+    def start_album_run(self, count=40, size="1500x1500"):
+        """A folder slow enough to be caught in the middle; returns the run."""
+        album = self.box.path("album")
+        if not os.path.isdir(album):
+            os.makedirs(album)
+            make_image(os.path.join(album, "p000.png"), size, "plasma:fractal")
+            for i in range(1, count):
+                shutil.copy(os.path.join(album, "p000.png"), os.path.join(album, "p%03d.png" % i))
+        return subprocess.Popen([PIXSHRINK, "album"], cwd=self.box.work, env=self.box.env(),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                start_new_session=True)
+
+    def wait_for_partial_files(self, run):
+        output = self.box.path("album", "resized")
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and not leftovers(output):
+            self.assertIsNone(run.poll(), "ended before it was caught")
+            time.sleep(0.01)
+        self.assertTrue(leftovers(output), "caught in the middle")
+
+    def test_a_killed_run_leaves_its_partial_files_to_the_next(self):
+        album = self.box.path("album")
+        run = self.start_album_run()
+        before = sources(album)
+        self.wait_for_partial_files(run)
+        os.killpg(run.pid, signal.SIGKILL)  # Pixshrink, the adapter and ImageMagick at once
+        run.communicate(timeout=60)
+        output = os.path.join(album, "resized")
+        self.assertTrue(leftovers(output), "the killed run left partial files")
+        # A partial file of a run still going (this test's own process) stays.
+        running = os.path.join(output, ".pixshrink-partial-%d-0-0.jpg" % os.getpid())
+        open(running, "wb").close()
+        beside = self.box.path(".pixshrink-partial-%d-0-3.jpg" % run.pid)
+        open(beside, "wb").close()  # beside a file item's copy
+        make_image(self.box.path("single.png"), "300x200")
+
+        self.box.pixshrink("album", "single.png", timeout=300)
+
+        self.assertEqual(leftovers(self.box.work), [running])
+        self.assertEqual(sorted(n for n in os.listdir(output) if not n.startswith(PARTIAL)),
+                         ["p%03d.jpg" % i for i in range(40)])
+        self.assertEqual(sources(album), before)
+
+    def test_two_runs_at_once_in_one_folder(self):
+        album = self.box.path("album")
+        first = self.start_album_run(count=24, size="600x600")
+        second = self.start_album_run()
+        before = sources(album)
+        for run in (first, second):
+            out, err = run.communicate(timeout=300)
+            self.assertEqual(run.returncode, 0, err)
+            self.assertIn(b"24 copies in resized; 0 files got none.", out)
+        self.assertEqual(leftovers(self.box.work), [])
+        for name in os.listdir(os.path.join(album, "resized")):
+            self.assertEqual(dimensions(os.path.join(album, "resized", name)), "JPEG 100x100")
+        self.assertEqual(sources(album), before)
+
+    def test_the_adapter_and_imagemagick_end_with_pixshrink(self):
+        run = self.start_album_run()
+        self.wait_for_partial_files(run)
+        adapter = children(run.pid)
+        self.assertEqual(len(adapter), 1, "Pixshrink runs the adapter")
+        tools = children(adapter[0])
+        self.assertTrue(tools, "the adapter runs ImageMagick")
+
+        os.kill(run.pid, signal.SIGKILL)  # Pixshrink alone, as a closed window would
+        run.communicate(timeout=60)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and not all(map(process_gone, adapter + tools)):
+            time.sleep(0.05)
+        self.assertTrue(all(map(process_gone, adapter + tools)), "the adapter and ImageMagick ended")
+        while time.monotonic() < deadline and leftovers(self.box.work):
+            time.sleep(0.05)
+        self.assertEqual(leftovers(self.box.work), [], "the adapter cleaned up as it ended")
 
 
 if __name__ == "__main__":

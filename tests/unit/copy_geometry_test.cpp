@@ -11,25 +11,34 @@ struct DecodeCase {
   long box;
   long hint_width;  // 0: decoded at full size
   long hint_height;
+  long decoded_width;  // what ImageMagick's reader then gives
+  long decoded_height;
 };
 
-TEST(ReducedDecodeSize, IsTwiceTheCopyAndNeverLargerThanTheSource) {
+TEST(ReducedDecodeSize, IsTheSmallestScaleThatHoldsTheCopy) {
   const DecodeCase cases[] = {
-      {4000, 3000, 800, 1600, 1200},   // 12 MP photo: a quarter of the pixels
-      {3000, 4000, 800, 1200, 1600},   // the same, portrait
-      {1632, 1224, 800, 0, 0},         // 2 MP: twice the copy is nearly the whole image
-      {1600, 1600, 800, 0, 0},         // exactly twice: nothing to gain
-      {3199, 2400, 800, 0, 0},         // a hair under twice the copy's width
-      {3200, 2400, 800, 1600, 1200},   // exactly four times the copy's area
-      {17000, 8000, 800, 1600, 752},   // a panorama beyond ImageMagick's limits here
-      {800, 600, 1600, 0, 0},          // a copy larger than the source
-      {13000, 10000, 65535, 0, 0},     // the largest box
-      {4000, 3000, 1, 2, 2},           // the smallest box: a 1x1 copy
+      {4000, 3000, 800, 800, 600, 1000, 750},    // 12 MP: 1/4 (1/8 would be 500x375)
+      {3000, 4000, 800, 600, 800, 750, 1000},    // the same, portrait
+      {6000, 4000, 800, 800, 533, 1500, 1000},   // 24 MP: 1/4
+      {6400, 4800, 800, 800, 600, 800, 600},     // exactly eight times: 1/8, no resize left
+      {1632, 1224, 800, 800, 600, 816, 612},     // 2 MP: a half still holds the copy
+      {1600, 1600, 800, 800, 800, 800, 800},     // exactly twice
+      {1599, 1200, 800, 0, 0, 1599, 1200},       // a hair under twice
+      {3199, 2400, 800, 800, 600, 1200, 900},    // 3/8: under four times the copy
+      {4001, 2999, 800, 800, 600, 1001, 750},    // each edge rounded up
+      {17000, 8000, 800, 800, 376, 2125, 1000},  // a panorama beyond ImageMagick's limits here
+      {65500, 65500, 800, 800, 800, 8188, 8188}, // 1/8 is the smallest there is
+      {800, 600, 1600, 0, 0, 800, 600},          // a copy larger than the source
+      {13000, 10000, 65535, 0, 0, 13000, 10000}, // the largest box
+      {4000, 3000, 1, 1, 1, 500, 375},           // the smallest box: a 1x1 copy
   };
   for (const DecodeCase& c : cases) {
     const std::optional<Box> hint = ReducedDecodeSize(c.width, c.height, Box{c.box, c.box});
     const std::string label = std::to_string(c.width) + "x" + std::to_string(c.height) +
                               " in " + std::to_string(c.box);
+    const Box decoded = JpegDecodedSize(c.width, c.height, hint);
+    EXPECT_EQ(decoded.width, c.decoded_width) << label;
+    EXPECT_EQ(decoded.height, c.decoded_height) << label;
     if (c.hint_width == 0) {
       EXPECT_FALSE(hint) << label;
       continue;
@@ -37,8 +46,9 @@ TEST(ReducedDecodeSize, IsTwiceTheCopyAndNeverLargerThanTheSource) {
     ASSERT_TRUE(hint) << label;
     EXPECT_EQ(hint->width, c.hint_width) << label;
     EXPECT_EQ(hint->height, c.hint_height) << label;
-    EXPECT_LE(hint->width * 2, c.width) << label;
-    EXPECT_LE(hint->height * 2, c.height) << label;
+    const Box copy = FitInBox(c.width, c.height, Box{c.box, c.box});
+    EXPECT_GE(decoded.width, copy.width) << label;  // never below the copy
+    EXPECT_GE(decoded.height, copy.height) << label;
   }
 }
 
@@ -57,22 +67,27 @@ TEST(FitInBox, RoundsAsImageMagickDoes) {
   }
 }
 
-TEST(BatchArguments, UnsetsADecodeSizeOnlyAfterOneWasSet) {
+TEST(BatchArguments, EachCopyRecordsTheImageItWasMadeOf) {
   const CopyRecipe plain{"/p/a.png", std::nullopt, "", Box{100, 100}, false};
   const CopyRecipe reduced{"/p/b.jpg", Box{200, 150}, "", Box{100, 75}, true};
-  const std::vector<std::string> args =
-      BatchArguments({plain, reduced, plain, plain}, {"r/.t0.jpg", "r/.t1.jpg", "r/.t2.jpg"});
+  const std::vector<std::string> args = BatchArguments(
+      {plain, reduced, plain}, {"r/.t0.jpg", "r/.t1.jpg", "r/.t2.jpg"});
+  // A decode size is unset only after one was set (ImageMagick 6 refuses
+  // otherwise); a placeholder after each read takes the steps of a source
+  // that cannot be read; the last image stays for the final output.
   const std::vector<std::string> expected = {
       "-limit", "thread", "1",
-      "(", "/p/a.png[0]", "-background", "#FFFFFF", "-alpha", "remove", "-resize", "100x100",
-      "-write", "jpg:r/.t0.jpg", "+delete", ")",
-      "(", "-define", "jpeg:size=200x150", "/p/b.jpg[0]", "-background", "#FFFFFF", "-alpha",
-      "remove", "-resize", "100x75!", "-write", "jpg:r/.t1.jpg", "+delete", ")",
-      "(", "+define", "jpeg:size", "/p/a.png[0]", "-background", "#FFFFFF", "-alpha", "remove",
-      "-resize", "100x100", "-write", "jpg:r/.t2.jpg", "+delete", ")",
-      "(", "/p/a.png[0]", "-background", "#FFFFFF", "-alpha", "remove", "-resize", "100x100", ")",
-      "jpg:-"};
+      "(", "/p/a.png[0]", "null:", "-delete", "1", "-background", "#FFFFFF", "-alpha", "remove",
+      "-resize", "100x100", "-print", "\x1e" "0\t%i\x1f", "-write", "jpg:r/.t0.jpg", "+delete", ")",
+      "(", "-define", "jpeg:size=200x150", "/p/b.jpg[0]", "null:", "-delete", "1", "-background",
+      "#FFFFFF", "-alpha", "remove", "-resize", "100x75!", "-print", "\x1e" "1\t%i\x1f",
+      "-write", "jpg:r/.t1.jpg", "+delete", ")",
+      "(", "+define", "jpeg:size", "/p/a.png[0]", "null:", "-delete", "1", "-background",
+      "#FFFFFF", "-alpha", "remove", "-resize", "100x100", "-print", "\x1e" "2\t%i\x1f",
+      "-write", "jpg:r/.t2.jpg", ")",
+      "null:"};
   EXPECT_EQ(args, expected);
+  EXPECT_EQ(BatchRecord(1, "/p/b.jpg"), "\x1e" "1\t/p/b.jpg\x1f");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 
 #include "image_limits.h"
@@ -52,6 +53,34 @@ TEST(ImageDimensions, FromPngAndGifHeaders) {
 
   std::istringstream text("hello, no image here");
   EXPECT_FALSE(ImageDimensions(text));
+}
+
+TEST(BeyondOurLimits, TheLimitsEveryRunGets) {
+  struct Case {
+    long width, height;
+    bool beyond;
+  };
+  const Case cases[] = {
+      {16000, 8000, false},  {16001, 10, true},     {10, 16001, true},
+      {30000, 30000, true},  // the 109 KB PNG bomb
+      {11313, 11313, false}, // 127.98 MP
+      {11314, 11314, true},  // 128.01 MP
+      {8188, 8188, false},   // a 65500x65500 JPEG decoded at 1/8
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BeyondOurLimits(Box{c.width, c.height}), c.beyond) << c.width << "x" << c.height;
+  }
+  // The same limits as ImageMagick's own listing then shows.
+  const std::vector<std::string> args = LimitArguments();
+  std::string listing;
+  for (std::size_t i = 0; i + 2 < args.size(); i += 3) {
+    EXPECT_EQ(args[i], "-limit");
+    listing += "  " + std::string(1, static_cast<char>(std::toupper(args[i + 1][0]))) +
+               args[i + 1].substr(1) + ": " + args[i + 2] + "\n";
+  }
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExceedsResourceLimits(Box{c.width, c.height}, listing), c.beyond) << listing;
+  }
 }
 
 }  // namespace

@@ -237,6 +237,48 @@ class UnderWine(unittest.TestCase):
         assert_near("clear_800.jpg", 400, 200, (255, 0, 0))
         assert_near("anim_800.jpg", 400, 200, (255, 0, 0))  # the first frame
 
+    def test_7_a_bomb_and_a_damaged_photo_cost_only_themselves(self):
+        # A 30000x30000 PNG of a few KB: refused from its header (ImageMagick 7
+        # for Windows has no limits of its own and would take 10 GB), and a
+        # damaged photo among good ones in a batch.
+        import struct
+        import zlib
+
+        def chunk(kind, body):
+            return (struct.pack(">I", len(body)) + kind + body +
+                    struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+        folder = host("C:\\b\\album")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "bomb.png"), "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 30000, 30000,
+                                                                      8, 2, 0, 0, 0)) +
+                    chunk(b"IDAT", zlib.compress(b"\0" * (1 << 23), 9)) + chunk(b"IEND", b""))
+        good = []
+        for i in range(10):
+            name = "p%02d.%s" % (i, ("jpg", "png")[i % 2])
+            make_image(os.path.join(folder, name), "%dx300" % (400 + 10 * i), "plasma:fractal")
+            good.append(name[:-4] + ".jpg")
+        with open(os.path.join(folder, "p03b.jpg"), "wb") as f:
+            f.write(b"\xff\xd8" + b"\0" * 3000)
+        def contents():
+            found = {}
+            for name in os.listdir(folder):
+                if name != "resized":
+                    with open(os.path.join(folder, name), "rb") as f:
+                        found[name] = f.read()
+            return found
+        before = contents()
+
+        status, out = wine(PIXSHRINK, "C:\\b\\album")
+
+        self.assertIn("bomb.png: no copy (too large for ImageMagick's limits here)", out)
+        self.assertIn("p03b.jpg: no copy (", out)
+        self.assertIn("10 copies in resized; 2 files got none.", out)
+        self.assertEqual(sorted(os.listdir(os.path.join(folder, "resized"))), sorted(good))
+        for name in good:
+            self.assertEqual(identify(os.path.join(folder, "resized", name)).split()[0], "JPEG")
+        self.assertEqual(contents(), before)
+
     def test_3_exact_command_texts(self):
         root = "Z:" + PREFIX["root"].replace("/", "\\")
         with recording_tools():
