@@ -466,7 +466,9 @@ class Adapter(E2ETestCase):
             return [run for run in runs() if (os.path.join(album, name) + "[0]") in run]
         for name in good:
             self.assertEqual(len(reading(name)), 1, (name, runs()))
-        for name in ("cut.jpg", "p03b.jpg", "p07b.MOV"):
+        # A clip is known by its content and never reaches ImageMagick.
+        self.assertEqual(reading("p07b.MOV"), [], runs())
+        for name in ("cut.jpg", "p03b.jpg"):
             self.assertLessEqual(len(reading(name)), 2, (name, runs()))
             self.assertEqual(reading(name)[-1].count("[0]"), 1, "retried alone")
         self.assertLess(len(runs()), 14, "fewer runs than files")
@@ -546,7 +548,7 @@ class Adapter(E2ETestCase):
         for run in (first, second):
             out, err = run.communicate(timeout=300)
             self.assertEqual(run.returncode, 0, err)
-            self.assertIn(b"24 copies in resized; 0 files got none.", out)
+            self.assertIn(b"24 copies in album/resized; 0 files got none.", out)
         self.assertEqual(leftovers(self.box.work), [])
         for name in os.listdir(os.path.join(album, "resized")):
             self.assertEqual(dimensions(os.path.join(album, "resized", name)), "JPEG 100x100")
