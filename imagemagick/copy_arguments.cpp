@@ -1,5 +1,7 @@
 #include "copy_arguments.h"
 
+#include <utility>
+
 namespace {
 
 std::string Geometry(const Box& box) {
@@ -8,13 +10,13 @@ std::string Geometry(const Box& box) {
 
 }  // namespace
 
-std::string FirstFrameOf(const std::string& absolute_path) {
+std::string FirstFrameOf(const std::string& absolute_path, int frame) {
   std::string read;
   for (const char c : absolute_path) {
     read += c;
     if (c == '%') read += '%';
   }
-  return read + "[0]";
+  return read + "[" + std::to_string(frame) + "]";
 }
 
 namespace {
@@ -32,9 +34,17 @@ void AddCopySteps(const CopyRecipe& recipe, bool& decode_size_set,
     args.insert(args.end(), {"+define", "jpeg:size"});
     decode_size_set = false;
   }
-  args.insert(args.end(), {FirstFrameOf(recipe.source), "-background", "#FFFFFF", "-alpha", "remove"});
+  args.push_back(FirstFrameOf(recipe.source, recipe.steps.picture));
+  AddReadingSteps(recipe.steps, args);
+  args.insert(args.end(), {"-background", "#FFFFFF", "-alpha", "remove"});
   if (!recipe.filter.empty()) args.insert(args.end(), {"-filter", recipe.filter});
-  args.insert(args.end(), {"-resize", Geometry(recipe.size) + (recipe.exact_size ? "!" : "")});
+  Box size = recipe.size;
+  // An exact size is the source's as stored; upright, a quarter turn swaps it.
+  if (recipe.exact_size && OrientationTransposes(recipe.steps.orientation)) {
+    std::swap(size.width, size.height);
+  }
+  args.insert(args.end(), {"-resize", Geometry(size) + (recipe.exact_size ? "!" : "")});
+  AddColourSteps(recipe.steps, args);
 }
 
 // The adapter runs one ImageMagick per core already; its own threads would

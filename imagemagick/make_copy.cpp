@@ -33,7 +33,8 @@ bool IsWholeJpeg(const fs::path& file) {
 }
 
 CopyRecipe RecipeFor(const fs::path& source, const Box& box, const std::string& filter) {
-  CopyRecipe recipe{adapter_os::PathText(source), std::nullopt, filter, box, false};
+  CopyRecipe recipe{adapter_os::PathText(source), std::nullopt, filter, box, false, {}};
+  recipe.steps = SourceStepsFor(source);
   std::ifstream in(source, std::ios::binary);
   if (!in) return recipe;
   const std::optional<Box> dimensions = ReadJpegDimensions(in);
@@ -86,7 +87,8 @@ CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path
   if (temporary.empty()) return {false, "cannot write beside the copy's place: " + why};
 
   std::vector<std::string> command = imagemagick;
-  const std::vector<std::string> args = CopyArguments(RecipeFor(fs::absolute(source), box, filter));
+  const CopyRecipe recipe = RecipeFor(fs::absolute(source), box, filter);  // kept for its files
+  const std::vector<std::string> args = CopyArguments(recipe);
   command.insert(command.end(), args.begin(), args.end());
   const adapter_os::ToolRun run = adapter_os::RunWithOutputFile(command, temporary);
 

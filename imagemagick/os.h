@@ -18,6 +18,10 @@ std::string PathText(const std::filesystem::path& path);
 // the hidden and system attributes on Windows.
 bool IsHidden(const std::filesystem::directory_entry& entry);
 
+// The folder that holds the running adapter, where the files that ship
+// beside it are (colour profiles).
+std::filesystem::path ShippedFileFolder();
+
 // Windows folders ignore the case of names.
 bool NamesIgnoreCase();
 

@@ -98,6 +98,12 @@ bool IsHidden(const std::filesystem::directory_entry& entry) {
   return !name.empty() && name[0] == '.';
 }
 
+std::filesystem::path ShippedFileFolder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : program.parent_path();
+}
+
 bool NamesIgnoreCase() { return false; }
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }

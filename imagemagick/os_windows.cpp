@@ -177,6 +177,8 @@ bool IsHidden(const std::filesystem::directory_entry& entry) {
          (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 }
 
+std::filesystem::path ShippedFileFolder() { return std::filesystem::path(ProgramFolder()); }
+
 bool NamesIgnoreCase() { return true; }
 
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }

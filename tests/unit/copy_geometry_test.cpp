@@ -58,8 +58,8 @@ TEST(FitInBox, RoundsAsImageMagickDoes) {
 }
 
 TEST(BatchArguments, UnsetsADecodeSizeOnlyAfterOneWasSet) {
-  const CopyRecipe plain{"/p/a.png", std::nullopt, "", Box{100, 100}, false};
-  const CopyRecipe reduced{"/p/b.jpg", Box{200, 150}, "", Box{100, 75}, true};
+  const CopyRecipe plain{"/p/a.png", std::nullopt, "", Box{100, 100}, false, {}};
+  const CopyRecipe reduced{"/p/b.jpg", Box{200, 150}, "", Box{100, 75}, true, {}};
   const std::vector<std::string> args =
       BatchArguments({plain, reduced, plain, plain}, {"r/.t0.jpg", "r/.t1.jpg", "r/.t2.jpg"});
   const std::vector<std::string> expected = {
