@@ -1,6 +1,7 @@
 #include "copy_arguments.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -10,13 +11,13 @@ std::string Geometry(const Box& box) {
 
 }  // namespace
 
-std::string FirstFrameOf(const std::string& absolute_path) {
+std::string FirstFrameOf(const std::string& absolute_path, int frame) {
   std::string read;
   for (const char c : absolute_path) {
     read += c;
     if (c == '%') read += '%';
   }
-  return read + "[0]";
+  return read + "[" + std::to_string(frame) + "]";
 }
 
 namespace {
@@ -34,9 +35,17 @@ void AddCopySteps(const CopyRecipe& recipe, bool& decode_size_set,
     args.insert(args.end(), {"+define", "jpeg:size"});
     decode_size_set = false;
   }
-  args.insert(args.end(), {FirstFrameOf(recipe.source), "-background", "#FFFFFF", "-alpha", "remove"});
+  args.push_back(FirstFrameOf(recipe.source, recipe.steps.picture));
+  AddReadingSteps(recipe.steps, args);
+  args.insert(args.end(), {"-background", "#FFFFFF", "-alpha", "remove"});
   if (!recipe.filter.empty()) args.insert(args.end(), {"-filter", recipe.filter});
-  args.insert(args.end(), {"-resize", Geometry(recipe.size) + (recipe.exact_size ? "!" : "")});
+  Box size = recipe.size;
+  // An exact size is the source's as stored; upright, a quarter turn swaps it.
+  if (recipe.exact_size && OrientationTransposes(recipe.steps.orientation)) {
+    std::swap(size.width, size.height);
+  }
+  args.insert(args.end(), {"-resize", Geometry(size) + (recipe.exact_size ? "!" : "")});
+  AddColourSteps(recipe.steps, args);
 }
 
 // The adapter runs one ImageMagick per core already; its own threads would
@@ -64,7 +73,8 @@ std::vector<std::string> BatchArguments(const std::vector<CopyRecipe>& recipes,
   for (std::size_t i = 0; i < recipes.size(); ++i) {
     std::vector<std::string> group{"("};
     AddCopySteps(recipes[i], decode_size_set, group);
-    const auto read = std::find(group.begin(), group.end(), FirstFrameOf(recipes[i].source));
+    const auto read = std::find(group.begin(), group.end(),
+                                FirstFrameOf(recipes[i].source, recipes[i].steps.picture));
     if (read != group.end()) group.insert(read + 1, {"null:", "-delete", "1"});
     // "%i": the name of the image in hand, whichever it is.
     group.insert(group.end(), {"-print", BatchRecord(i, "%i"), "-write", "jpg:" + outputs[i]});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "source_steps.h"
 #include "tool_arguments.h"
 
 struct CopyRecipe {
@@ -14,11 +15,12 @@ struct CopyRecipe {
   std::string filter;               // empty: ImageMagick's default
   Box size;
   bool exact_size = false;          // `size` is the copy's own size, not a box
+  SourceSteps steps;                // what the source's header asks for beyond these
 };
 
-// How ImageMagick reads exactly the file at `absolute_path`, first frame
+// How ImageMagick reads exactly the file at `absolute_path`, one frame
 // only: "%" doubled, since a frame selection makes it fill in "%d".
-std::string FirstFrameOf(const std::string& absolute_path);
+std::string FirstFrameOf(const std::string& absolute_path, int frame = 0);
 
 // One copy, written to standard output.
 std::vector<std::string> CopyArguments(const CopyRecipe& recipe);

@@ -20,7 +20,8 @@ fs::path FolderOf(const fs::path& target) {
 }
 
 CopyRecipe RecipeFor(const fs::path& source, const Box& box, const std::string& filter) {
-  CopyRecipe recipe{adapter_os::PathText(source), std::nullopt, filter, box, false};
+  CopyRecipe recipe{adapter_os::PathText(source), std::nullopt, filter, box, false, {}};
+  recipe.steps = SourceStepsFor(source);
   std::ifstream in(source, std::ios::binary);
   if (!in) return recipe;
   const std::optional<Box> dimensions = ReadJpegDimensions(in);

@@ -24,6 +24,10 @@ bool IsListedFile(const std::filesystem::directory_entry& entry);
 // opened by the programs there.
 bool WindowsNameRules();
 
+// The folder that holds the running adapter, where the files that ship
+// beside it are (colour profiles).
+std::filesystem::path ShippedFileFolder();
+
 bool StandardOutputIsTerminal();
 
 // The width of the terminal (or console window) that standard output shows

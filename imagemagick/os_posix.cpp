@@ -136,6 +136,12 @@ bool IsListedFile(const std::filesystem::directory_entry& entry) {
 
 bool WindowsNameRules() { return false; }
 
+std::filesystem::path ShippedFileFolder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : program.parent_path();
+}
+
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 std::size_t TerminalColumns() {

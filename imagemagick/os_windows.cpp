@@ -188,6 +188,8 @@ bool IsListedFile(const std::filesystem::directory_entry& entry) {
 
 bool WindowsNameRules() { return true; }
 
+std::filesystem::path ShippedFileFolder() { return std::filesystem::path(ProgramFolder()); }
+
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
 std::size_t TerminalColumns() {

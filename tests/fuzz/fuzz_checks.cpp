@@ -8,6 +8,7 @@
 #include "jpeg_file.h"
 #include "posix_shell.h"
 #include "preferences.h"
+#include "source_traits.h"
 
 std::string CheckPreferencesText(const std::string& text) {
   std::istringstream in(text);
@@ -58,6 +59,14 @@ std::string CheckImageHeader(const std::string& bytes) {
   IsCompleteJpeg(whole);
   std::istringstream header(bytes);
   ImageDimensions(header);
+  std::istringstream source(bytes);
+  const SourceTraits traits = ReadSourceTraits(source);
+  if (traits.orientation < 1 || traits.orientation > 8) return "an orientation outside 1 to 8";
+  if (traits.largest_picture < 0) return "a negative picture index";
+  if (!traits.heif_exif.empty() && (traits.heif_exif.compare(0, 6, std::string("Exif\0\0", 6)) != 0 ||
+                                    traits.heif_exif.size() > 65533)) {
+    return "EXIF that no JPEG segment holds";
+  }
   std::istringstream jpeg(bytes);
   const std::optional<Box> size = ReadJpegDimensions(jpeg);
   if (!size) return "";

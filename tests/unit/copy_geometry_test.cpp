@@ -68,8 +68,8 @@ TEST(FitInBox, RoundsAsImageMagickDoes) {
 }
 
 TEST(BatchArguments, EachCopyRecordsTheImageItWasMadeOf) {
-  const CopyRecipe plain{"/p/a.png", std::nullopt, "", Box{100, 100}, false};
-  const CopyRecipe reduced{"/p/b.jpg", Box{200, 150}, "", Box{100, 75}, true};
+  const CopyRecipe plain{"/p/a.png", std::nullopt, "", Box{100, 100}, false, {}};
+  const CopyRecipe reduced{"/p/b.jpg", Box{200, 150}, "", Box{100, 75}, true, {}};
   const std::vector<std::string> args = BatchArguments(
       {plain, reduced, plain}, {"r/.t0.jpg", "r/.t1.jpg", "r/.t2.jpg"});
   // A decode size is unset only after one was set (ImageMagick 6 refuses

@@ -1,0 +1,16 @@
+// The colour profile and EXIF of a HEIC or AVIF file, read from its boxes:
+// ImageMagick 6 passes over the one and hands on the other in a form that
+// its own JPEG writer does not mark as EXIF.
+#pragma once
+
+#include <istream>
+#include <string>
+
+struct HeifProfiles {
+  bool is_heif = false;
+  std::string colour_profile;  // ICC, empty when the file has none
+  std::string exif;            // "Exif\0\0" + TIFF, as a JPEG's APP1 holds it
+};
+
+// From `in` positioned at the file's start.
+HeifProfiles ReadHeifProfiles(std::istream& in);

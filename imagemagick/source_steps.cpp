@@ -1,0 +1,111 @@
+#include "source_steps.h"
+
+#include <fstream>
+#include <random>
+
+#include "os.h"
+#include "tiff_directory.h"
+
+namespace fs = std::filesystem;
+
+ScratchFiles::~ScratchFiles() {
+  std::error_code ignored;
+  for (const fs::path& file : files_) fs::remove(file, ignored);
+}
+
+std::string ScratchFiles::Write(const std::string& bytes, const std::string& extension) {
+  std::error_code error;
+  const fs::path folder = fs::temp_directory_path(error);
+  if (error) return {};
+  std::random_device seed;
+  std::mt19937 pick(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path file =
+        folder / adapter_os::NativePath("pixshrink-" + std::to_string(pick()) + extension);
+    std::string why;
+    if (!adapter_os::CreateNewFile(file, why)) continue;
+    files_.push_back(file);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return out ? adapter_os::PathText(file) : std::string();
+  }
+  return {};
+}
+
+namespace {
+
+std::string FirstFile(const std::vector<fs::path>& candidates) {
+  for (const fs::path& file : candidates) {
+    std::error_code ignored;
+    if (fs::is_regular_file(file, ignored)) return adapter_os::PathText(file);
+  }
+  return {};
+}
+
+}  // namespace
+
+ProfileFiles FindProfileFiles() {
+  const fs::path shipped = adapter_os::ShippedFileFolder();
+  // Debian's: ghostscript's common files, and icc-profiles-free or colord.
+  const fs::path system = "/usr/share/color/icc";
+  return {FirstFile({shipped / "cmyk.icc", system / "ghostscript/default_cmyk.icc"}),
+          FirstFile({shipped / "sRGB.icc", system / "sRGB.icc", system / "colord/sRGB.icc",
+                     system / "ghostscript/srgb.icc"})};
+}
+
+SourceSteps SourceStepsOf(const SourceTraits& traits, const ProfileFiles& profiles,
+                          const std::shared_ptr<ScratchFiles>& scratch) {
+  SourceSteps steps;
+  steps.picture = traits.largest_picture;
+  steps.orientation = traits.orientation;
+  if (traits.cmyk) {
+    steps.to_srgb = true;
+    // Without a CMYK profile of either kind only a plain conversion is left.
+    if (traits.has_colour_profile || !profiles.cmyk.empty()) steps.srgb_profile = profiles.srgb;
+    if (!traits.has_colour_profile && !steps.srgb_profile.empty()) steps.assumed_profile = profiles.cmyk;
+  }
+  if (traits.heif) {
+    // The decoder turns the picture upright already: the EXIF must not
+    // turn it once more.
+    if (!traits.heif_exif.empty()) {
+      steps.exif_file = scratch->Write(
+          traits.heif_exif.substr(0, 6) + WithUprightOrientation(traits.heif_exif.substr(6)), ".exif");
+    }
+    if (!traits.heif_colour_profile.empty()) {
+      steps.colour_profile_file = scratch->Write(traits.heif_colour_profile, ".icc");
+    }
+    steps.scratch = scratch;
+  }
+  return steps;
+}
+
+SourceSteps SourceStepsFor(const fs::path& source) {
+  std::ifstream in(source, std::ios::binary);
+  if (!in) return {};
+  const SourceTraits traits = ReadSourceTraits(in);
+  const bool plain = !traits.cmyk && !traits.heif;
+  return SourceStepsOf(traits, plain ? ProfileFiles{} : FindProfileFiles(),
+                       std::make_shared<ScratchFiles>());
+}
+
+void AddReadingSteps(const SourceSteps& steps, std::vector<std::string>& args) {
+  if (!steps.exif_file.empty()) {
+    // ImageMagick's own copy lacks the "Exif" mark that JPEG readers need.
+    args.insert(args.end(), {"+profile", "exif", "-profile", "APP1:" + steps.exif_file});
+  }
+  if (!steps.colour_profile_file.empty()) {
+    args.insert(args.end(), {"-profile", "ICC:" + steps.colour_profile_file});
+  }
+  if (steps.orientation != 1) args.push_back("-auto-orient");
+}
+
+void AddColourSteps(const SourceSteps& steps, std::vector<std::string>& args) {
+  if (!steps.to_srgb) return;
+  if (steps.srgb_profile.empty()) {
+    args.insert(args.end(), {"-colorspace", "sRGB"});
+    return;
+  }
+  if (!steps.assumed_profile.empty()) args.insert(args.end(), {"-profile", steps.assumed_profile});
+  args.insert(args.end(), {"-profile", steps.srgb_profile});
+}

@@ -1,0 +1,141 @@
+#include "source_traits.h"
+
+#include <sstream>
+
+#include "heif_profiles.h"
+#include "tiff_directory.h"
+
+namespace {
+
+int ReadByte(std::istream& in) {
+  const int c = in.get();
+  return c == std::char_traits<char>::eof() ? -1 : c;
+}
+
+long ReadWord(std::istream& in) {
+  const int high = ReadByte(in);
+  const int low = ReadByte(in);
+  return high < 0 || low < 0 ? -1 : (high << 8) | low;
+}
+
+std::string ReadBytes(std::istream& in, std::size_t count) {
+  std::string bytes(count, '\0');
+  in.read(&bytes[0], static_cast<std::streamsize>(count));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool IsFrameHeader(int marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// The segments before a JPEG's frame header: EXIF (APP1), the colour
+// profile (APP2) and the frame's number of components (4: CMYK or YCCK).
+SourceTraits ReadJpegTraits(std::istream& in) {
+  SourceTraits traits;
+  for (;;) {
+    if (ReadByte(in) != 0xFF) return traits;
+    int marker = ReadByte(in);
+    while (marker == 0xFF) marker = ReadByte(in);
+    if (marker < 0 || marker == 0xD9 || marker == 0xDA) return traits;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+    const long length = ReadWord(in);
+    if (length < 2) return traits;
+    const std::streampos body = in.tellg();
+    if (IsFrameHeader(marker)) {
+      ReadBytes(in, 5);  // precision, height, width
+      traits.cmyk = ReadByte(in) == 4;
+      return traits;
+    }
+    if (marker == 0xE1) {
+      const std::string segment = ReadBytes(in, static_cast<std::size_t>(length - 2));
+      if (StartsWith(segment, std::string("Exif\0\0", 6))) {
+        std::istringstream tiff(segment.substr(6));
+        const TiffDirectories directories = ReadTiffDirectories(tiff);
+        if (!directories.empty()) traits.orientation = directories.front().orientation;
+      }
+    } else if (marker == 0xE2) {
+      traits.has_colour_profile |= ReadBytes(in, 12) == std::string("ICC_PROFILE\0", 12);
+    }
+    in.clear();
+    in.seekg(body + std::streamoff(length - 2));
+    if (!in) return traits;
+  }
+}
+
+// A TIFF's pictures: the largest one (several sizes of one picture), with
+// its own orientation and colours. The first on a tie, so that the pages of
+// a document keep their first page.
+SourceTraits ReadTiffTraits(std::istream& in) {
+  SourceTraits traits;
+  const TiffDirectories directories = ReadTiffDirectories(in);
+  long long largest = -1;
+  for (std::size_t i = 0; i < directories.size(); ++i) {
+    const TiffDirectory& picture = directories[i];
+    const long long area = static_cast<long long>(picture.width) * picture.height;
+    if (area <= largest) continue;
+    largest = area;
+    traits.largest_picture = static_cast<int>(i);
+    traits.orientation = picture.orientation;
+    traits.cmyk = picture.photometric == 5;  // separated
+    traits.has_colour_profile = picture.has_colour_profile;
+  }
+  return traits;
+}
+
+// An icon file's directory: 16 bytes per picture, in the order that
+// ImageMagick numbers them. The largest, the deepest colours on a tie.
+SourceTraits ReadIconTraits(std::istream& in) {
+  SourceTraits traits;
+  const long count = ReadByte(in) | (ReadByte(in) << 8);
+  if (count <= 0 || count > 1024) return traits;
+  long long best = -1;
+  for (long i = 0; i < count; ++i) {
+    const std::string entry = ReadBytes(in, 16);
+    if (entry.size() < 16) break;
+    const long width = entry[0] == 0 ? 256 : static_cast<unsigned char>(entry[0]);
+    const long height = entry[1] == 0 ? 256 : static_cast<unsigned char>(entry[1]);
+    const long depth = static_cast<unsigned char>(entry[6]) | (static_cast<unsigned char>(entry[7]) << 8);
+    const long long rank = (static_cast<long long>(width) * height << 16) + depth;
+    if (rank > best) {
+      best = rank;
+      traits.largest_picture = static_cast<int>(i);
+    }
+  }
+  return traits;
+}
+
+}  // namespace
+
+SourceTraits ReadSourceTraits(std::istream& in) {
+  const std::string head = ReadBytes(in, 12);
+  in.clear();
+  if (StartsWith(head, "\xFF\xD8")) {
+    in.seekg(2);
+    return ReadJpegTraits(in);
+  }
+  if (StartsWith(head, std::string("II*\0", 4)) || StartsWith(head, std::string("MM\0*", 4))) {
+    in.seekg(0);
+    return ReadTiffTraits(in);
+  }
+  if (StartsWith(head, std::string("\0\0\1\0", 4)) || StartsWith(head, std::string("\0\0\2\0", 4))) {
+    in.seekg(4);
+    return ReadIconTraits(in);
+  }
+  if (head.size() == 12 && head.compare(4, 4, "ftyp") == 0) {
+    in.seekg(0);
+    const HeifProfiles profiles = ReadHeifProfiles(in);
+    SourceTraits traits;
+    traits.heif = profiles.is_heif;
+    traits.heif_colour_profile = profiles.colour_profile;
+    traits.heif_exif = profiles.exif;
+    return traits;
+  }
+  return {};
+}
+
+bool OrientationTransposes(int orientation) { return orientation >= 5 && orientation <= 8; }
