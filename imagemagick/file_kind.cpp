@@ -162,6 +162,8 @@ std::string ReasonForKind(FileKind kind, const std::string& reason) {
   if (kind == FileKind::kCameraRaw && unreadable) {
     return "a camera raw file that the ImageMagick here cannot read";
   }
-  if (kind == FileKind::kImage && reason == kNotAnImage) return kNoReader;
+  // An image by its first bytes that ImageMagick calls none is damaged, or
+  // in a format it cannot read here: both unreadable, neither "not an image".
+  if (kind == FileKind::kImage && reason == kNotAnImage) return kDamaged;
   return reason;
 }

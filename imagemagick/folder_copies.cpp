@@ -81,7 +81,11 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
   }
 
   std::vector<FileKind> kinds;
-  for (const std::string& file : listed) kinds.push_back(KindOfFile(adapter_os::NativePath(file)));
+  for (const std::string& file : listed) {
+    // Opening CON.jpg on Windows would read the console: such names are only named.
+    const bool openable = !adapter_os::WindowsNameRules() || WindowsNameProblem(file).empty();
+    kinds.push_back(openable ? KindOfFile(adapter_os::NativePath(file)) : FileKind::kUnknown);
+  }
   const FolderPlan plan = PlanFolder(listed, kinds, adapter_os::WindowsNameRules());
   const std::vector<std::string>& files = plan.files;
   const std::vector<std::string>& names = plan.names;

@@ -54,7 +54,7 @@ TEST(ReasonForKind, TheKindOfFileMakesTheReasonTrue) {
       {FileKind::kCameraRaw, kNoReader, "a camera raw file that the ImageMagick here cannot read"},
       {FileKind::kCameraRaw, kDamaged, "a camera raw file that the ImageMagick here cannot read"},
       {FileKind::kCameraRaw, kTooLarge, kTooLarge},
-      {FileKind::kImage, kNotAnImage, kNoReader},  // HEIC without a reader is still an image
+      {FileKind::kImage, kNotAnImage, kDamaged},  // a PNG's header spoilt, or HEIC without a reader
       {FileKind::kImage, kDamaged, kDamaged},
       {FileKind::kUnknown, kNotAnImage, kNotAnImage},
   };

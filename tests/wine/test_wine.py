@@ -385,6 +385,76 @@ class UnderWine(unittest.TestCase):
         self.assertEqual(status, 0, out)
         self.assertEqual(identify(host("C:\\drop\\dropped photo_800.jpg")), "JPEG 600x800")
 
+    def test_7_windows_names_and_unicode_case_in_a_folder(self):
+        folder = host("C:\\names")
+        for name, size in (("\u00c4pfel.png", "400x100"), ("\u00e4pfel.gif", "100x400"),
+                           ("\u03a9.png", "400x300"), ("\u03c9.png", "300x400"),
+                           ("ok.jpg", "200x100")):
+            make_image(os.path.join(folder, name), size, "xc:red")
+        # Names a Windows program cannot open as given; made from the Linux side.
+        for name in ("CON.jpg", "aux.png", "trail.jpg.", "space.jpg "):
+            shutil.copy(os.path.join(folder, "ok.jpg"), os.path.join(folder, name))
+        saved = {}
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name), "rb") as f:
+                saved[name] = f.read()
+
+        status, out = wine(PIXSHRINK, "C:\\names")
+
+        self.assertEqual(status, 0, out)
+        for name in ("CON.jpg", "aux.png"):
+            self.assertIn("%s: no copy (Windows programs cannot open a file named after a device"
+                          % name, out)
+        for name in ("trail.jpg.", "space.jpg "):
+            self.assertIn("%s: no copy (Windows programs cannot open a name that ends in a dot "
+                          "or a space)" % name, out)
+        self.assertIn("\u00e4pfel.gif: copy named \u00e4pfel (2).jpg, since \u00e4pfel.jpg is "
+                      "the copy of \u00c4pfel.png", out)
+        self.assertIn("5 copies in names\\resized; 4 files got none.", out)
+        copies = {"\u00c4pfel.jpg": "JPEG 800x200", "\u00e4pfel (2).jpg": "JPEG 200x800",
+                  "\u03a9.jpg": "JPEG 800x600", "\u03c9 (2).jpg": "JPEG 600x800",
+                  "ok.jpg": "JPEG 800x400"}
+        self.assertEqual(sorted(os.listdir(os.path.join(folder, "resized"))), sorted(copies))
+        for copy, expected in copies.items():
+            self.assertEqual(identify(os.path.join(folder, "resized", copy)), expected, copy)
+        for name, data in saved.items():
+            with open(os.path.join(folder, name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+
+    def test_8_reasons_from_imagemagick_7(self):
+        folder = host("C:\\reasons")
+        os.makedirs(folder)
+        files = {  # name, its bytes, the reason shown
+            "notes.txt": (b"day one\r\n", "not an image"),
+            "IMG_0002.xmp": (b'<x:xmpmeta xmlns:x="adobe:ns:meta/"></x:xmpmeta>', "not an image"),
+            "page.jpg": (b"<!DOCTYPE html><html></html>", "not an image"),
+            "clip.MOV": (b"\0\0\0\x14ftypqt  \0\0\2\0qt  " + bytes(64), "a video, not an image"),
+            "IMG_0003.CR2": (b"II*\0\x10\0\0\0CR\x02\0" + bytes(4000),
+                             "a camera raw file that the ImageMagick here cannot read"),
+            # ImageMagick 7 says NoDecodeDelegateForThisImageFormat, or DelegateFailed
+            # when the helper program it would hand the file to is missing.
+            "thing.xyz": (bytes(range(1, 256)) * 8, "not an image"),
+            "report.docx": (b"PK\x03\x04" + bytes(range(256)) * 8,
+                            "a format that the ImageMagick here cannot read"),
+            "broken.bmp": (b"BM" + bytes(range(7, 256)) * 8, "damaged or unreadable image"),
+            "empty.png": (b"", "empty file"),
+        }
+        for name, (data, _) in files.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        make_image(os.path.join(folder, "photo.jpg"), "400x300", "xc:blue")
+
+        status, out = wine(PIXSHRINK, "C:\\reasons")
+
+        self.assertEqual(status, 0, out)
+        for name, (_, reason) in files.items():
+            self.assertIn("%s: no copy (%s)\n" % (name, reason), out)
+        self.assertIn("1 copy in reasons\\resized; 9 files got none.", out)
+        self.assertEqual(os.listdir(os.path.join(folder, "resized")), ["photo.jpg"])
+        for name, (data, _) in files.items():
+            with open(os.path.join(folder, name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+
 
 if __name__ == "__main__":
     unittest.main()
