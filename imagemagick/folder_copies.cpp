@@ -6,10 +6,10 @@
 #include <mutex>
 #include <thread>
 
+#include "copy_batches.h"
 #include "copy_names.h"
 #include "folder_files.h"
 #include "folder_progress.h"
-#include "copy_batches.h"
 #include "make_copy.h"
 #include "os.h"
 #include "temporary_files.h"
