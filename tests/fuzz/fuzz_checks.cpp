@@ -76,6 +76,11 @@ std::string CheckImageHeader(const std::string& bytes) {
     if (hint && (hint->width * 2 > size->width || hint->height * 2 > size->height)) {
       return "decode size larger than half the image";
     }
+    const Box copy = FitInBox(size->width, size->height, Box{box, box});
+    const Box decoded = JpegDecodedSize(size->width, size->height, hint);
+    if (hint && (decoded.width < copy.width || decoded.height < copy.height)) {
+      return "decoded smaller than the copy";
+    }
   }
   return "";
 }
