@@ -23,7 +23,8 @@ bool ChangeDirectory(const std::string& path);
 // What entering a dropped item found.
 enum class FolderEntry {
   kEntered,     // a folder, now the current directory
-  kNotAFolder,  // a file, a device name or nothing at all: a file item
+  kNotAFolder,  // a file, or nothing at all: a file item
+  kDevice,      // a device name (CON, AUX, NUL, ...) wherever it lies: no file at all
   kCannotEnter, // a folder that cannot be the current directory (`why` says why)
 };
 

@@ -44,6 +44,9 @@ constexpr std::size_t kLongestCurrentFolder = MAX_PATH - 2;
 
 FolderEntry EnterFolder(const std::string& path, std::string& why) {
   const std::wstring folder = Wide(path);
+  // Windows makes "C:\pics\con.jpg" the console itself, and reading it would
+  // wait for typing; the full path tells.
+  if (ExtendedPath(folder).rfind(L"\\\\.\\", 0) == 0) return FolderEntry::kDevice;
   if (folder.empty() || !IsFolder(folder)) return FolderEntry::kNotAFolder;
   const std::wstring before = CurrentFolder();
   std::wstring entered = WithoutPrefix(ExtendedPath(folder));

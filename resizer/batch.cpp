@@ -29,6 +29,11 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
       status = 1;
       continue;
     }
+    if (entry == platform::FolderEntry::kDevice) {
+      std::cout << item << ": no copy (no such file: the name is a Windows device)" << std::endl;
+      status = 1;
+      continue;
+    }
     if (entry == platform::FolderEntry::kEntered) {
       platform::RunCommand(SubfolderCommand(preferences.OutputFolder));
       platform::RunCommand(FolderCommand(install_dir, bounding_box, preferences.OutputFolder));

@@ -455,6 +455,7 @@ class OnAWindowsHost(unittest.TestCase):
         status, out = wine(PIXSHRINK, "C:\\devices\\aux.jpg", "C:\\devices\\CON.jpg",
                            "C:\\devices\\nul", "C:\\devices\\in a folder")
         self.assertEqual(windows_listing(), windows_before, out)
+        self.assertNotEqual(status, 0, out)
         for item in ("aux.jpg", "CON.jpg", "nul"):
             self.assertRegex(out, r"C:\\devices\\%s: no copy \((no such file|not an image)" % item)
         after = contents(items)
