@@ -112,22 +112,6 @@ bool Start(const std::vector<std::string>& command, HANDLE input, HANDLE output,
   return started != 0;
 }
 
-// A console shows the text as wide characters, whatever its code page; pipes
-// and files get the UTF-8 bytes, through the C runtime as before (CR LF).
-void WriteText(DWORD which, std::FILE* stream, const std::string& text) {
-  const HANDLE handle = GetStdHandle(which);
-  DWORD mode = 0;
-  if (handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
-    std::fflush(stream);
-    const std::wstring wide = Wide(text);
-    DWORD written = 0;
-    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    return;
-  }
-  std::fputs(text.c_str(), stream);
-  std::fflush(stream);
-}
-
 void Show(const std::wstring& file) {
   const DWORD attributes = GetFileAttributesW(file.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0) {
@@ -178,12 +162,6 @@ bool IsHidden(const std::filesystem::directory_entry& entry) {
 }
 
 bool NamesIgnoreCase() { return true; }
-
-bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
-
-void WriteStandardOutput(const std::string& text) { WriteText(STD_OUTPUT_HANDLE, stdout, text); }
-
-void WriteStandardError(const std::string& text) { WriteText(STD_ERROR_HANDLE, stderr, text); }
 
 std::vector<std::string> ImageMagickCommand(const std::string& tool) {
   const platform::ImageMagickInstall install = platform::FindImageMagick(ProgramFolder());
