@@ -169,7 +169,9 @@ std::vector<std::string> ImageMagickCommand(const std::string& tool) {
     if (tool == "convert") return {Utf8(install.magick)};
     return {Utf8(install.magick), tool};
   }
-  if (!install.version6_folder.empty()) return {Utf8(install.version6_folder + Wide(tool)) + ".exe"};
+  if (!install.version6_folder.empty()) {
+    return {Utf8(install.version6_folder + Wide(tool + ".exe"))};
+  }
   return {};
 }
 

@@ -3,6 +3,8 @@
 // is there at all.
 #include <windows.h>
 
+#include <vector>
+
 #include "platform.h"
 #include "windows_files.h"
 #include "windows_imagemagick.h"
@@ -35,6 +37,44 @@ std::wstring ShortPath(const std::wstring& path) {
   std::wstring short_path(size, L'\0');
   short_path.resize(GetShortPathNameW(extended.c_str(), short_path.data(), size));
   return WithoutPrefix(short_path);
+}
+
+std::wstring Hex4(unsigned value) {
+  std::wstring digits;
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    digits += L"0123456789abcdef"[(value >> shift) & 0xF];
+  }
+  return digits;
+}
+
+// ImageMagick's own program, as its version resource names its product: a
+// user may have put ImageMagick 6's convert.exe and mogrify.exe where the
+// adapter was, and they need no other ImageMagick.
+bool IsImageMagicksOwnTool(const std::wstring& program) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+  std::vector<char> information(size);
+  if (size == 0 || !GetFileVersionInfoW(program.c_str(), 0, size, information.data())) {
+    return false;
+  }
+  void* block = nullptr;
+  UINT bytes = 0;
+  if (!VerQueryValueW(information.data(), L"\\VarFileInfo\\Translation", &block, &bytes)) {
+    return false;
+  }
+  const WORD* translations = static_cast<const WORD*>(block);  // language, code page, ...
+  for (UINT i = 0; i + 1 < bytes / sizeof(WORD); i += 2) {
+    const std::wstring key = L"\\StringFileInfo\\" + Hex4(translations[i]) +
+                             Hex4(translations[i + 1]) + L"\\ProductName";
+    void* product = nullptr;
+    UINT length = 0;
+    if (VerQueryValueW(information.data(), key.c_str(), &product, &length) && length > 0 &&
+        std::wstring(static_cast<const wchar_t*>(product), length).find(L"ImageMagick") !=
+            std::wstring::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // A current directory holds at most MAX_PATH - 2 characters and its backslash.
@@ -73,8 +113,12 @@ FolderEntry EnterFolder(const std::string& path, std::string& why) {
 
 std::string MissingImageMagick(const std::string& install_dir) {
   const std::wstring adapter_folder = Wide(install_dir);
-  return FindImageMagick(adapter_folder).found() ? std::string()
-                                                 : ImageMagickNotFoundText(adapter_folder);
+  if (FindImageMagick(adapter_folder).found() ||
+      (IsImageMagicksOwnTool(adapter_folder + L"convert.exe") &&
+       IsImageMagicksOwnTool(adapter_folder + L"mogrify.exe"))) {
+    return {};
+  }
+  return ImageMagickNotFoundText(adapter_folder);
 }
 
 }  // namespace platform

@@ -540,6 +540,22 @@ class OnAWindowsHost(unittest.TestCase):
         self.assertFalse(os.path.exists(host("C:\\none\\folder\\resized")))
         self.assertEqual(recorded_calls(), [])
 
+    def test_imagemagicks_own_tools_in_place_of_the_adapter_need_nothing_else(self):
+        saved = os.path.join(PREFIX["root"], "saved-adapter")
+        os.makedirs(saved, exist_ok=True)
+        for tool in ("convert.exe", "mogrify.exe"):
+            shutil.move(host(INSTALL + tool), os.path.join(saved, tool))
+            shutil.copy(MAGICK, host(INSTALL + tool))  # acts as the tool it is named after
+        self.addCleanup(lambda: [shutil.move(os.path.join(saved, tool), host(INSTALL + tool))
+                                 for tool in ("convert.exe", "mogrify.exe")])
+        make_image(host("C:\\own\\file.png"), "600x1200", "xc:red")
+        make_image(host("C:\\own\\folder\\a.jpg"), "1600x800", "xc:blue")
+        with imagemagick_unregistered():
+            status, out = wine(PIXSHRINK, "C:\\own\\file.png", "C:\\own\\folder")
+        self.assertEqual(status, 0, out)
+        self.assertEqual(identify(host("C:\\own\\file_800.jpg")), "JPEG 400x800", out)
+        self.assertEqual(identify(host("C:\\own\\folder\\resized\\a.jpg")), "JPEG 800x400")
+
     def test_the_adapters_lines_on_the_console_itself(self):
         folder = host("C:\\console")
         make_image(os.path.join(folder, "日本.png"), "300x200", "xc:blue")
