@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "os.h"
+#include "windows_imagemagick.h"
 #include "windows_text.h"
 
 namespace adapter_os {
@@ -69,48 +70,6 @@ std::wstring ProgramFolder() {
   return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
-bool IsFile(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-std::wstring RegisteredImageMagickFolder() {
-  wchar_t folder[MAX_PATH * 2];
-  DWORD size = sizeof folder;
-  for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-    size = sizeof folder;
-    if (RegGetValueW(root, L"SOFTWARE\\ImageMagick\\Current", L"BinPath", RRF_RT_REG_SZ, nullptr,
-                     folder, &size) == ERROR_SUCCESS) {
-      return std::wstring(folder) + L"\\";
-    }
-  }
-  return {};
-}
-
-// The folders of PATH; not the current folder, which is a dropped folder
-// whose own magick.exe must never run.
-std::wstring PathFolders() {
-  const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
-  if (size == 0) return {};
-  std::wstring folders(size, L'\0');
-  folders.resize(GetEnvironmentVariableW(L"PATH", folders.data(), size));
-  return folders;
-}
-
-// magick.exe beside this program, on the PATH, or where the installer registered it.
-std::wstring FindMagick() {
-  if (IsFile(ProgramFolder() + L"magick.exe")) return ProgramFolder() + L"magick.exe";
-  const std::wstring folders = PathFolders();
-  wchar_t found[MAX_PATH * 2];
-  if (!folders.empty() &&
-      SearchPathW(folders.c_str(), L"magick.exe", nullptr, MAX_PATH * 2, found, nullptr) > 0) {
-    return found;
-  }
-  const std::wstring registered = RegisteredImageMagickFolder();
-  if (!registered.empty() && IsFile(registered + L"magick.exe")) return registered + L"magick.exe";
-  return {};
-}
-
 void SetInheritable(const HANDLE (&handles)[3], bool inheritable) {
   for (const HANDLE handle : handles) {
     SetHandleInformation(handle, HANDLE_FLAG_INHERIT, inheritable ? HANDLE_FLAG_INHERIT : 0);
@@ -153,6 +112,31 @@ bool Start(const std::vector<std::string>& command, HANDLE input, HANDLE output,
   return started != 0;
 }
 
+void Show(const std::wstring& file) {
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0) {
+    SetFileAttributesW(file.c_str(), attributes & ~FILE_ATTRIBUTE_HIDDEN);
+  }
+}
+
+// Windows lets no one overwrite a hidden file by its name without asking for
+// a hidden file (ImageMagick's own writes do not), and a rename keeps the
+// attribute. So the temporary files that ImageMagick writes by name are shown
+// just before it starts, and the one its output goes to when it ends: the
+// copies renamed from them are never hidden. (Sources are never touched: only
+// names of our temporary files, after a "jpg:" format word, count.)
+void ShowTemporaryFiles(const std::vector<std::string>& command) {
+  for (std::size_t i = 1; i < command.size(); ++i) {
+    std::wstring path = Wide(command[i]);
+    const std::size_t colon = path.find(L':');
+    if (colon != std::wstring::npos && colon > 1) path.erase(0, colon + 1);  // "jpg:" but not "C:"
+    const std::size_t name = path.find_last_of(L"\\/");
+    if (path.compare(name == std::wstring::npos ? 0 : name + 1, 19, L".pixshrink-partial-") == 0) {
+      Show(path);
+    }
+  }
+}
+
 int WaitFor(HANDLE process) {
   WaitForSingleObject(process, INFINITE);
   DWORD status = 1;
@@ -190,34 +174,29 @@ bool WindowsNameRules() { return true; }
 
 std::filesystem::path ShippedFileFolder() { return std::filesystem::path(ProgramFolder()); }
 
-bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
-
 std::size_t TerminalColumns() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
   return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
 }
 
-void WriteStandardOutput(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
-}
-
-void WriteStandardError(const std::string& text) {
-  std::fputs(text.c_str(), stderr);
-  std::fflush(stderr);
-}
-
 std::vector<std::string> ImageMagickCommand(const std::string& tool) {
-  const std::wstring magick = FindMagick();
-  if (magick.empty()) return {};
-  if (tool == "convert") return {Utf8(magick)};
-  return {Utf8(magick), tool};
+  const platform::ImageMagickInstall install = platform::FindImageMagick(ProgramFolder());
+  if (!install.magick.empty()) {
+    if (tool == "convert") return {Utf8(install.magick)};
+    return {Utf8(install.magick), tool};
+  }
+  if (!install.version6_folder.empty()) {
+    return {Utf8(install.version6_folder + Wide(tool + ".exe"))};
+  }
+  return {};
 }
 
+// Hidden, so that what a killed run leaves stays out of sight until the next
+// run in that folder removes it.
 bool CreateNewFile(const std::filesystem::path& path, std::string& error) {
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+                                  FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = "cannot create a file there (Windows error " + std::to_string(GetLastError()) + ")";
     return false;
@@ -241,8 +220,11 @@ bool ProcessIsRunning(unsigned long process_id) {
 ToolRun RunWithOutputFile(const std::vector<std::string>& command,
                           const std::filesystem::path& output) {
   ToolRun run;
-  const HANDLE file = CreateFileW(output.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+  // Opened as it is: truncating by the open itself fails on a hidden file.
+  const HANDLE file = CreateFileW(output.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) SetEndOfFile(file);
+  ShowTemporaryFiles(command);
   const HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, 0, nullptr);
   HANDLE read_end = nullptr;
@@ -274,6 +256,7 @@ ToolRun RunWithOutputFile(const std::vector<std::string>& command,
     CloseHandle(process.hThread);
   }
   CloseHandle(read_end);
+  Show(output.wstring());
   return run;
 }
 

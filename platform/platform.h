@@ -20,6 +20,24 @@ int RunCommand(const std::string& command_line);
 // Makes `path` the current directory. On failure the current directory stays.
 bool ChangeDirectory(const std::string& path);
 
+// What entering a dropped item found.
+enum class FolderEntry {
+  kEntered,     // a folder, now the current directory
+  kNotAFolder,  // a file, or nothing at all: a file item
+  kDevice,      // a device name (CON, AUX, NUL, ...) wherever it lies: no file at all
+  kCannotEnter, // a folder that cannot be the current directory (`why` says why)
+};
+
+// Enters `path` when it is a folder: its attributes say so and the folder
+// entered is that very folder (not wherever a device name or an over-long
+// path led). Otherwise the current directory stays.
+FolderEntry EnterFolder(const std::string& path, std::string& why);
+
+// One line, when the ImageMagick tools in `install_dir` can make no copy
+// because ImageMagick itself is missing: where it was looked for and what to
+// install. "" when they can work.
+std::string MissingImageMagick(const std::string& install_dir);
+
 // The current directory, so that batch mode can come back to it.
 std::string CurrentDirectory();
 
@@ -48,6 +66,14 @@ bool NamesIgnoreCase();
 // install folder lacks is read from the folder that holds the running program,
 // so that a shared, read-only install works without a copy per user.
 std::string HostPathToRead(const std::string& windows_path);
+
+// Whether the file at `host_path` is marked read-only (for this user), so
+// that a save must leave it alone.
+bool IsReadOnlyFile(const std::string& host_path);
+
+// Text that is not UTF-8, read as the system's legacy 8-bit code page (what
+// editors call "ANSI"; Windows-1252 where the system has none), as UTF-8.
+std::string AnsiTextToUtf8(const std::string& bytes);
 
 // Replaces the file at `host_path` with `text` (written as text) through a
 // temporary file and a rename, so a failed write never leaves a truncated

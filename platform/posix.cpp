@@ -30,6 +30,15 @@ int RunCommand(const std::string& command_line) {
 
 bool ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
 
+// Batch mode enters a folder as it always has: whatever chdir takes is one.
+FolderEntry EnterFolder(const std::string& path, std::string& /*why*/) {
+  return ChangeDirectory(path) ? FolderEntry::kEntered : FolderEntry::kNotAFolder;
+}
+
+// The adapter finds the system's ImageMagick (a dependency of the package)
+// and names a missing one itself.
+std::string MissingImageMagick(const std::string& /*install_dir*/) { return {}; }
+
 std::string CurrentDirectory() {
   std::string buffer(4096, '\0');
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
@@ -127,6 +136,40 @@ mode_t ModeForReplacing(const std::string& path) {
 }
 
 }  // namespace
+
+// Root may write anything, so for root a file that grants nobody write
+// permission is the one marked read-only.
+bool IsReadOnlyFile(const std::string& host_path) {
+  struct stat file {};
+  if (stat(host_path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return false;
+  if (geteuid() == 0) return (file.st_mode & 0222) == 0;
+  return access(host_path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+}
+
+// A settings file written on Windows in its usual "ANSI" code page,
+// Windows-1252, which is Latin-1 but for 0x80-0x9F.
+std::string AnsiTextToUtf8(const std::string& bytes) {
+  static constexpr char16_t kFrom0x80[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  std::string text;
+  for (const char byte : bytes) {
+    const unsigned char c = static_cast<unsigned char>(byte);
+    const unsigned code = c >= 0x80 && c < 0xA0 ? kFrom0x80[c - 0x80] : c;
+    if (code < 0x80) {
+      text += static_cast<char>(code);
+    } else if (code < 0x800) {
+      text += static_cast<char>(0xC0 | (code >> 6));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | (code >> 12));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return text;
+}
 
 bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
                          std::string& error) {

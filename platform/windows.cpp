@@ -65,6 +65,28 @@ std::string LastErrorText() {
 
 }  // namespace
 
+bool IsReadOnlyFile(const std::string& host_path) {
+  const DWORD attributes = GetFileAttributesW(Wide(host_path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// The system's own ANSI code page: this program's manifest makes its own
+// code page UTF-8, which is just what a file that is no UTF-8 was not.
+std::string AnsiTextToUtf8(const std::string& bytes) {
+  DWORD code_page = 0;
+  const int asked = GetLocaleInfoEx(LOCALE_NAME_SYSTEM_DEFAULT,
+                                    LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                                    reinterpret_cast<LPWSTR>(&code_page),
+                                    sizeof code_page / sizeof(wchar_t));
+  if (asked == 0 || code_page == 0 || code_page == CP_UTF8) code_page = 1252;
+  if (bytes.empty()) return {};
+  const int length = static_cast<int>(bytes.size());
+  const int size = MultiByteToWideChar(code_page, 0, bytes.data(), length, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(code_page, 0, bytes.data(), length, wide.data(), size);
+  return Utf8(wide);
+}
+
 bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
                          std::string& error) {
   const std::string temporary = host_path + ".saving";

@@ -87,21 +87,43 @@ bool IsBatchFile(const std::wstring& file) {
 
 int RunThroughInterpreter(const std::wstring& line) { return _wsystem(line.c_str()); }
 
+// A job that ends every process in it when its last handle closes: when
+// Pixshrink ends, however it ends, the tool it started (and the ImageMagick
+// that tool started) ends with it. Null when the system refuses one.
+HANDLE NewJobEndingWithThisProcess() {
+  const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(job);
+    return nullptr;
+  }
+  return job;
+}
+
 int StartAndWait(const std::wstring& file, std::wstring line) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  // Not inherited: only this process holds the job open.
+  const HANDLE job = NewJobEndingWithThisProcess();
+  if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                      nullptr, nullptr, &startup, &process)) {
     std::fprintf(stderr, "%s could not be started (Windows error %lu).\n", Utf8(file).c_str(),
                  GetLastError());
+    if (job != nullptr) CloseHandle(job);
     return 1;
   }
+  // Put in the job before it runs, so that whatever it starts is in it too.
+  if (job != nullptr) AssignProcessToJobObject(job, process.hProcess);
+  ResumeThread(process.hThread);
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 1;
   GetExitCodeProcess(process.hProcess, &status);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
+  if (job != nullptr) CloseHandle(job);
   return static_cast<int>(status);
 }
 

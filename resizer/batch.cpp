@@ -9,6 +9,13 @@
 
 int ResizeDroppedItems(const std::vector<std::string>& items, const std::string& install_dir,
                        const Preferences& preferences, const std::string& bounding_box) {
+  // Said once, before any folder is made for copies that cannot come.
+  const std::string missing = platform::MissingImageMagick(install_dir);
+  if (!missing.empty()) {
+    std::cout << missing << std::endl;
+    return 1;
+  }
+  int status = 0;
   // Relative items mean what the user typed, so every folder item is left again.
   const std::string start_directory = platform::CurrentDirectory();
   // A copy never replaces a dropped item, nor an earlier item's copy.
@@ -16,8 +23,21 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
   for (const std::string& item : items) dropped.insert(PathKey(item, start_directory));
   std::set<std::string> taken_outputs = dropped;
   for (const std::string& item : items) {
-    std::cout << "converting: " << EscapedForConsole(item) << std::endl;
-    if (platform::ChangeDirectory(item)) {
+    const std::string shown = EscapedForConsole(item);
+    std::cout << "converting: " << shown << std::endl;
+    std::string why;
+    const platform::FolderEntry entry = platform::EnterFolder(item, why);
+    if (entry == platform::FolderEntry::kCannotEnter) {
+      std::cout << shown << ": no copies made, since " << why << "." << std::endl;
+      status = 1;
+      continue;
+    }
+    if (entry == platform::FolderEntry::kDevice) {
+      std::cout << shown << ": no copy (no such file: the name is a Windows device)" << std::endl;
+      status = 1;
+      continue;
+    }
+    if (entry == platform::FolderEntry::kEntered) {
       platform::RunCommand(SubfolderCommand(preferences.OutputFolder));
       platform::RunCommand(FolderCommand(install_dir, bounding_box, preferences.OutputFolder));
       platform::ChangeDirectory(start_directory);
@@ -34,5 +54,5 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
     }
     platform::RunCommand(FileCommandTo(install_dir, item, output, bounding_box));
   }
-  return 0;
+  return status;
 }

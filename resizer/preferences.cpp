@@ -4,9 +4,11 @@
 #include <climits>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "../platform/platform.h"
 #include "install_paths.h"
+#include "preferences_encoding.h"
 
 namespace {
 
@@ -125,11 +127,21 @@ Preferences PreferencesFromText(std::istream& in) {
 Preferences LoadPreferences() {
   std::ifstream file(platform::HostPathToRead(PreferencesFile), std::ios::binary);
   if (!file) return Preferences{};
-  return PreferencesFromText(file);
+  // Two short words; what lies beyond the first MiB is never a setting.
+  std::string bytes(kMostPreferencesBytes, '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  std::istringstream text(PreferencesTextAsUtf8(bytes));
+  return PreferencesFromText(text);
 }
 
 bool SavePreferences(const Preferences& preferences) {
   const std::string path = platform::HostPath(PreferencesFile);
+  // Marked so by its owner: kept as it is, as an editor would keep it.
+  if (platform::IsReadOnlyFile(path)) {
+    std::cout << "Preferences not saved: " << path << " is read-only" << std::endl;
+    return false;
+  }
   std::string error;
   const bool saved = platform::ReplaceFileWithText(
       path, preferences.OutputSize + "\n" + preferences.OutputFolder + "\n", error);

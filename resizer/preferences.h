@@ -9,6 +9,9 @@ struct Preferences {
   std::string OutputFolder = "resized"; // subfolder for folder items
 };
 
+// A preferences file is read up to here.
+constexpr std::size_t kMostPreferencesBytes = 1 << 20;
+
 // Longer words are no valid size or folder name, and are never held whole.
 constexpr std::size_t kLongestWord = 255;
 
@@ -34,9 +37,11 @@ std::string BoundingBox(const std::string& output_size);
 // The settings in a preferences text; a missing or invalid word keeps its default.
 Preferences PreferencesFromText(std::istream& in);
 
-// Reads PreferencesFile; never fails and never prints.
+// Reads PreferencesFile, in any encoding of preferences_encoding.h; never
+// fails and never prints.
 Preferences LoadPreferences();
 
-// Writes both settings to PreferencesFile without ever truncating the old
-// file, and says on standard output whether that worked.
+// Writes both settings to PreferencesFile as UTF-8 without ever truncating
+// the old file, and says on standard output whether that worked. A file
+// marked read-only is left as it is.
 bool SavePreferences(const Preferences& preferences);

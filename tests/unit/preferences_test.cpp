@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "preferences.h"
+#include "preferences_encoding.h"
 
 namespace {
 
@@ -115,6 +116,55 @@ TEST(IsValidFolderName, RefusesWhatImageMagickOrTheWindowsInterpreterWouldRead) 
       {"thumbs-", true},   {"thumbs@", true},    {"_-x", true},       {"+x", true},
   };
   for (const auto& [word, valid] : cases) EXPECT_EQ(IsValidFolderName(word), valid) << word;
+}
+
+TEST(PreferencesTextAsUtf8, ReadsWhatEditorsSave) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  };
+  const std::string resume = "r\xC3\xA9sum\xC3\xA9";
+  const Case cases[] = {
+      {"UTF-8", "500\r\n" + resume + "\r\n", "500\r\n" + resume + "\r\n"},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" "500\n" + resume, "500\n" + resume},
+      {"empty", "", ""},
+      {"UTF-16 LE", std::string("\xFF\xFE" "5\0" "0\0" "0\0" "\r\0\n\0" "r\0\xE9\0", 16),
+       "500\r\nr\xC3\xA9"},
+      {"UTF-16 BE", std::string("\xFE\xFF" "\0" "5\0" "0\0" "0\0\n" "\x04\x24", 12),
+       "500\n\xD0\xA4"},
+      {"UTF-16 LE, a pair of surrogates", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6),
+       "\xF0\x9F\x98\x80"},
+      {"UTF-16 LE, a lone surrogate", std::string("\xFF\xFE\x3D\xD8" "a\0", 6),
+       "\xEF\xBF\xBD" "a"},
+      {"UTF-16 LE, an odd last byte", std::string("\xFF\xFE" "a\0" "b", 5), "a\xEF\xBF\xBD"},
+      {"ANSI (Windows-1252)", "500\r\nr\xE9sum\xE9\r\n", "500\r\n" + resume + "\r\n"},
+      {"ANSI, the euro and quotes", "\x80\x93\x9F", "\xE2\x82\xAC\xE2\x80\x9C\xC5\xB8"},
+      {"an overlong form is no UTF-8", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+      {"an encoded surrogate is no UTF-8", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+      {"a cut sequence is no UTF-8", "ab\xE2\x82", "ab\xC3\xA2\xE2\x80\x9A"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PreferencesTextAsUtf8(c.bytes), c.text) << c.name;
+}
+
+TEST(IsValidUtf8, KeepsToTheStandard) {
+  const std::pair<std::string, bool> cases[] = {
+      {"plain", true},
+      {"\xC3\xA9", true},
+      {"\xE2\x82\xAC", true},
+      {"\xF0\x9F\x98\x80", true},
+      {"\xF4\x8F\xBF\xBF", true},   // the last code point
+      {"\xF4\x90\x80\x80", false},  // past it
+      {"\xC1\xBF", false},            // overlong
+      {"\xE0\x9F\xBF", false},       // overlong
+      {"\xF0\x8F\xBF\xBF", false},  // overlong
+      {"\xED\xBF\xBF", false},       // a surrogate
+      {"\x80", false},
+      {"\xC3", false},
+      {"\xC3(", false},
+      {"\xFF", false},
+  };
+  for (const auto& [bytes, valid] : cases) EXPECT_EQ(IsValidUtf8(bytes), valid) << bytes;
 }
 
 TEST(BoundingBox, RepeatsTheSize) { EXPECT_EQ(BoundingBox("640"), "640x640"); }

@@ -92,4 +92,39 @@ TEST_F(SavePreferencesTest, AFailedRenameKeepsTheOldFileWhole) {
       << "the temporary file is removed";
 }
 
+TEST_F(SavePreferencesTest, AReadOnlyFileIsLeftAsItIsAndNamed) {
+  fs::create_directories(File().parent_path());
+  std::ofstream(File()) << "640\nthumbs\n";
+  fs::permissions(File(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(SavePreferences(Preferences{"320", "small"}));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Preferences not saved: " + File().string() + " is read-only\n");
+  EXPECT_EQ(ReadAll(File()), "640\nthumbs\n");
+  EXPECT_EQ(fs::status(File()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(File().parent_path()), {}), 1);
+}
+
+TEST_F(SavePreferencesTest, LoadsTheEncodingsEditorsSaveAndWritesUtf8) {
+  fs::create_directories(File().parent_path());
+  const std::pair<const char*, std::string> files[] = {
+      {"UTF-16 LE", std::string("\xFF\xFE" "5\0" "0\0" "0\0" "\r\0\n\0" "r\0\xE9\0" "s\0", 18)},
+      {"UTF-16 BE", std::string("\xFE\xFF" "\0" "5\0" "0\0" "0\0\n\0r\0\xE9\0s", 16)},
+      {"Windows-1252", "500\r\nr\xE9s\r\n"},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" "500\nr\xC3\xA9s\n"},
+  };
+  for (const auto& [name, bytes] : files) {
+    std::ofstream(File(), std::ios::binary) << bytes;
+    const Preferences loaded = LoadPreferences();
+    EXPECT_EQ(loaded.OutputSize, "500") << name;
+    EXPECT_EQ(loaded.OutputFolder, "r\xC3\xA9s") << name;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(SavePreferences(loaded)) << name;
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ReadAll(File()), "500\nr\xC3\xA9s\n") << name;
+  }
+}
+
 }  // namespace

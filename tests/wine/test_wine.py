@@ -12,10 +12,13 @@ import contextlib
 import filecmp
 import os
 import shutil
+import signal
+import struct
 import subprocess
 import tempfile
 import time
 import unittest
+from xml.etree import ElementTree
 
 BUILD = os.environ.get("PIXSHRINK_WINDOWS_BUILD") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build-windows")
@@ -77,10 +80,12 @@ def host(windows_path):
     return os.path.join(PREFIX["drive_c"], *windows_path[3:].split("\\"))
 
 
-def wine(*args, cwd=None):
-    result = subprocess.run(["wine"] + list(args), cwd=cwd or PREFIX["root"], env=PREFIX["env"],
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, timeout=300)
+def wine(*args, cwd=None, env=None, input=None):
+    """env: variables added to the suite's; input: bytes for standard input."""
+    result = subprocess.run(["wine"] + list(args), cwd=cwd or PREFIX["root"],
+                            env=dict(PREFIX["env"], **(env or {})), input=input,
+                            stdin=None if input is not None else subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
     return result.returncode, result.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
@@ -454,6 +459,344 @@ class UnderWine(unittest.TestCase):
         for name, (data, _) in files.items():
             with open(os.path.join(folder, name), "rb") as f:
                 self.assertEqual(f.read(), data, name)
+
+
+def manifest_of(exe):
+    """The application manifest (resource type 24) embedded in a Windows program."""
+    with open(exe, "rb") as f:
+        data = f.read()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    assert data[pe:pe + 4] == b"PE\0\0", exe
+    sections, optional_size = struct.unpack_from("<H", data, pe + 6)[0], struct.unpack_from(
+        "<H", data, pe + 20)[0]
+    optional = pe + 24
+    plus = struct.unpack_from("<H", data, optional)[0] == 0x20B
+    resources_rva = struct.unpack_from("<I", data, optional + (112 if plus else 96) + 2 * 8)[0]
+    for i in range(sections):
+        _, virtual_size, rva, raw_size, raw = struct.unpack_from(
+            "<8sIIII", data, optional + optional_size + 40 * i)
+        if rva <= resources_rva < rva + max(virtual_size, raw_size):
+            base, shift = raw + resources_rva - rva, rva - raw
+            break
+    else:
+        raise AssertionError("%s has no resources" % exe)
+
+    def entries(offset):
+        named, numbered = struct.unpack_from("<HH", data, base + offset + 12)
+        return [struct.unpack_from("<II", data, base + offset + 16 + 8 * k)
+                for k in range(named + numbered)]
+
+    for kind, names in entries(0):
+        if kind == 24:
+            _, languages = entries(names & 0x7FFFFFFF)[0]
+            _, leaf = entries(languages & 0x7FFFFFFF)[0]
+            rva, size = struct.unpack_from("<II", data, base + leaf)
+            return data[rva - shift:rva - shift + size].decode("utf-8")
+    raise AssertionError("%s has no manifest" % exe)
+
+
+class Manifests(unittest.TestCase):
+    def test_only_the_installer_asks_for_administrator_rights(self):
+        levels = {"installer.exe": "requireAdministrator", "Pixshrink.exe": "asInvoker",
+                  "convert.exe": "asInvoker", "mogrify.exe": "asInvoker"}
+        for program, level in levels.items():
+            root = ElementTree.fromstring(manifest_of(os.path.join(DIST, program)))
+            asked = [e.get("level") for e in root.iter()
+                     if e.tag.endswith("}requestedExecutionLevel")]
+            self.assertEqual(asked, [level], program)
+            code_pages = [e.text for e in root.iter() if e.tag.endswith("}activeCodePage")]
+            self.assertEqual(code_pages, ["UTF-8"], program)
+
+
+def reg(*args):
+    return subprocess.run(["wine", "reg"] + list(args), env=PREFIX["env"], timeout=120,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+
+
+IMAGEMAGICK_KEY = "\\SOFTWARE\\ImageMagick\\Current"
+
+
+@contextlib.contextmanager
+def imagemagick_unregistered():
+    """No ImageMagick in the registry (in any view or hive) until the end."""
+    def forget():
+        for hive in ("HKLM", "HKCU"):
+            for view in ("/reg:64", "/reg:32"):
+                reg("delete", hive + IMAGEMAGICK_KEY, "/f", view)
+
+    forget()
+    try:
+        yield
+    finally:
+        forget()
+        reg("add", "HKLM" + IMAGEMAGICK_KEY, "/v", "BinPath", "/t", "REG_SZ", "/d", IMAGEMAGICK,
+            "/f", "/reg:64")
+
+
+def windows_listing():
+    """Every name under C:\\windows, to show that nothing was made there."""
+    return set(files_under(host("C:\\windows"))) | {
+        os.path.relpath(os.path.join(top, name), host("C:\\windows"))
+        for top, folders, _ in os.walk(host("C:\\windows")) for name in folders}
+
+
+def contents(folder):
+    def read(name):
+        with open(os.path.join(folder, name), "rb") as f:
+            return f.read()
+    return {name: read(name) for name in files_under(folder)}
+
+
+class OnAWindowsHost(unittest.TestCase):
+    """What Windows itself adds: device names, long paths, where ImageMagick
+    lives, the console, editors' settings files, jobs."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.exists(host(INSTALL + "Pixshrink.exe")):
+            wine("installer.exe", cwd=PREFIX["shipped"])
+
+    def test_device_names_are_files_and_nothing_happens_in_the_windows_folder(self):
+        items = host("C:\\devices")
+        for name in ("aux.jpg", "CON.jpg", os.path.join("in a folder", "aux.jpg"),
+                     os.path.join("in a folder", "CON.jpg")):
+            make_image(os.path.join(items, name), "200x100", "xc:red")
+        shutil.copy(os.path.join(items, "aux.jpg"), os.path.join(items, "nul"))
+        make_image(os.path.join(items, "in a folder", "photo.jpg"), "1000x500", "xc:blue")
+        before, windows_before = contents(items), windows_listing()
+        status, out = wine(PIXSHRINK, "C:\\devices\\aux.jpg", "C:\\devices\\CON.jpg",
+                           "C:\\devices\\nul", "C:\\devices\\in a folder")
+        self.assertEqual(windows_listing(), windows_before, out)
+        self.assertNotEqual(status, 0, out)
+        for item in ("aux.jpg", "CON.jpg", "nul"):
+            self.assertRegex(out, r"C:\\devices\\%s: no copy \((no such file|not an image)" % item)
+        after = contents(items)
+        self.assertEqual({k: after[k] for k in before}, before)  # sources untouched
+        self.assertEqual(sorted(set(after) - set(before)),
+                         [os.path.join("in a folder", "resized", "photo.jpg")], out)
+        self.assertEqual(identify(os.path.join(items, "in a folder", "resized", "photo.jpg")),
+                         "JPEG 800x400")
+
+    def test_a_folder_past_max_path_is_entered_by_its_short_path(self):
+        # 6 nested folders: 280 characters, past the 258 a current folder holds.
+        names = [("%d summer photos by the sea and the hills" % i).ljust(45, "x") for i in range(6)]
+        item = "C:\\" + "\\".join(names) + "yz"
+        self.assertEqual(len(item), 280)
+        make_image(os.path.join(host(item), "photo.jpg"), "900x600", "xc:green")
+        windows_before = windows_listing()
+        status, out = wine(PIXSHRINK, item)
+        self.assertEqual(windows_listing(), windows_before, out)
+        self.assertEqual(identify(os.path.join(host(item), "resized", "photo.jpg")), "JPEG 800x533")
+
+        # 40 levels: even the short path is too long. One line, nothing made.
+        deep = "C:\\deep" + "".join("\\level %d of a deep folder" % i for i in range(40))
+        make_image(os.path.join(host(deep), "photo.jpg"), "900x600", "xc:green")
+        status, out = wine(PIXSHRINK, deep)
+        self.assertEqual(out, "converting: %s\n%s: no copies made, since its path is longer than "
+                              "Windows allows for a current folder (258 characters) and it has "
+                              "no short (8.3) path that fits.\n" % (deep, deep))
+        self.assertNotEqual(status, 0)
+        self.assertEqual(os.listdir(host(deep)), ["photo.jpg"])
+        self.assertEqual(windows_listing(), windows_before, out)
+
+    def test_imagemagick_is_found_wherever_it_was_installed(self):
+        version6 = "C:\\Program Files\\ImageMagick-6.9.13-Q16"
+        quoted = "C:\\Tools\\Image Magick; 7"
+        for folder, tools in ((version6, ("convert.exe", "mogrify.exe")), (quoted, ("magick.exe",))):
+            os.makedirs(host(folder), exist_ok=True)
+            for tool in tools:  # magick.exe acts as the tool it is named after
+                shutil.copy(MAGICK, host(folder + "\\" + tool))
+        cases = [
+            ("the 32-bit registry view only", ("HKLM", IMAGEMAGICK, "/reg:32"), {}),
+            ("the current user's key only", ("HKCU", IMAGEMAGICK, "/reg:64"), {}),
+            ("a quoted PATH entry", None, {"WINEPATH": '"%s"' % quoted}),
+            ("an ImageMagick 6 layout", ("HKLM", version6, "/reg:64"), {}),
+        ]
+        for n, (name, key, env) in enumerate(cases):
+            with self.subTest(name), imagemagick_unregistered():
+                if key:
+                    hive, folder, view = key
+                    reg("add", hive + IMAGEMAGICK_KEY, "/v", "BinPath", "/t", "REG_SZ", "/d",
+                        folder, "/f", view)
+                drop = "C:\\found-%d" % n
+                make_image(host(drop + "\\file.png"), "600x1200", "xc:red")
+                make_image(host(drop + "\\folder\\a.jpg"), "1600x800", "xc:blue")
+                status, out = wine(PIXSHRINK, drop + "\\file.png", drop + "\\folder", env=env)
+                self.assertEqual(status, 0, out)
+                self.assertEqual(identify(host(drop + "\\file_800.jpg")), "JPEG 400x800", out)
+                self.assertEqual(identify(host(drop + "\\folder\\resized\\a.jpg")), "JPEG 800x400")
+                # Other arguments go to the ImageMagick tool as they are.
+                status, out = wine(INSTALL + "mogrify.exe", "-version", env=env)
+                self.assertIn("Version: ImageMagick 7.0.8-58", out)
+
+    def test_without_imagemagick_one_line_and_no_folder(self):
+        # Windows' own convert.exe lies in System32; it is never taken for ImageMagick's.
+        decoys = [host("C:\\windows\\system32\\" + tool) for tool in ("convert.exe", "mogrify.exe")]
+        for decoy in decoys:
+            shutil.copy(RECORDER, decoy)
+        self.addCleanup(lambda: [os.remove(decoy) for decoy in decoys])
+        make_image(host("C:\\none\\file.png"), "100x100", "xc:red")
+        make_image(host("C:\\none\\folder\\a.jpg"), "100x100", "xc:red")
+        before = files_under(host("C:\\none"))
+        recorded_calls()
+        with imagemagick_unregistered():
+            status, out = wine(PIXSHRINK, "C:\\none\\file.png", "C:\\none\\folder")
+        self.assertNotEqual(status, 0)
+        self.assertEqual(out, "ImageMagick was not found: looked for magick.exe in "
+                              "C:\\PROGRA~1\\PIXSHR~1\\, then for magick.exe (or convert.exe "
+                              "with mogrify.exe) on PATH and in the BinPath folder of "
+                              "SOFTWARE\\ImageMagick\\Current (HKLM and HKCU, 64- and 32-bit); no "
+                              "copies made. Please install ImageMagick 7 for Windows "
+                              "(imagemagick.org), then drop the items again.\n")
+        self.assertEqual(files_under(host("C:\\none")), before)
+        self.assertFalse(os.path.exists(host("C:\\none\\folder\\resized")))
+        self.assertEqual(recorded_calls(), [])
+
+    def test_imagemagicks_own_tools_in_place_of_the_adapter_need_nothing_else(self):
+        saved = os.path.join(PREFIX["root"], "saved-adapter")
+        os.makedirs(saved, exist_ok=True)
+        for tool in ("convert.exe", "mogrify.exe"):
+            shutil.move(host(INSTALL + tool), os.path.join(saved, tool))
+            shutil.copy(MAGICK, host(INSTALL + tool))  # acts as the tool it is named after
+        self.addCleanup(lambda: [shutil.move(os.path.join(saved, tool), host(INSTALL + tool))
+                                 for tool in ("convert.exe", "mogrify.exe")])
+        make_image(host("C:\\own\\file.png"), "600x1200", "xc:red")
+        make_image(host("C:\\own\\folder\\a.jpg"), "1600x800", "xc:blue")
+        with imagemagick_unregistered():
+            status, out = wine(PIXSHRINK, "C:\\own\\file.png", "C:\\own\\folder")
+        self.assertEqual(status, 0, out)
+        self.assertEqual(identify(host("C:\\own\\file_800.jpg")), "JPEG 400x800", out)
+        self.assertEqual(identify(host("C:\\own\\folder\\resized\\a.jpg")), "JPEG 800x400")
+
+    def test_the_adapters_lines_on_the_console_itself(self):
+        folder = host("C:\\console")
+        make_image(os.path.join(folder, "日本.png"), "300x200", "xc:blue")
+        with open(os.path.join(folder, "Ωmega notes.txt"), "w") as f:
+            f.write("not an image\n")
+        tmux = ["tmux", "-L", "pixshrink-console-%d" % os.getpid()]
+        env_words = " ".join("%s='%s'" % (k, PREFIX["env"][k]) for k in (
+            "HOME", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "LC_ALL"))
+        # start /b: the program gets the pane's console, as a console window's own.
+        command = ("cd '%s' && env -u DISPLAY %s wine start /wait /b '%s' 'C:\\console'; "
+                   "echo \"EXIT=$?\"; sleep 60") % (PREFIX["root"], env_words, PIXSHRINK)
+        subprocess.run(tmux + ["new-session", "-d", "-x", "120", "-y", "30", command],
+                       check=True, env=PREFIX["env"])
+        self.addCleanup(subprocess.run, tmux + ["kill-server"], stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 120
+        while "EXIT=" not in self.screen(tmux):
+            self.assertLess(time.monotonic(), deadline, self.screen(tmux))
+            time.sleep(0.5)
+        screen = self.screen(tmux)
+        self.assertIn("converting: C:\\console\n", screen)
+        self.assertIn("\nΩmega notes.txt: no copy (", screen)
+        self.assertIn("1 copy in resized", screen)
+
+    @staticmethod
+    def screen(tmux):
+        return subprocess.run(tmux + ["capture-pane", "-p"], capture_output=True,
+                              text=True).stdout
+
+    def test_settings_files_as_editors_save_them(self):
+        text = "500\r\nrésumé\r\n"
+        encodings = {"UTF-16 LE": b"\xff\xfe" + text.encode("utf-16-le"),
+                     "UTF-16 BE": b"\xfe\xff" + text.encode("utf-16-be"),
+                     "ANSI (cp1252)": text.encode("cp1252"),
+                     "UTF-8 with its mark": b"\xef\xbb\xbf" + text.encode()}
+        for name, content in encodings.items():
+            with self.subTest(name), preferences(content), recording_tools():
+                status, out = wine(PIXSHRINK, "C:\\pics\\b.png", "C:\\pics\\dir")
+                calls = recorded_calls()
+                self.assertEqual(status, 0, out)
+                self.assertTrue(calls[0][2].endswith('-resize 500x500 "C:\\pics\\b_500.jpg"'), calls)
+                self.assertTrue(calls[1][2].endswith("-resize 500x500 -path résumé *.*"), calls)
+                self.assertTrue(os.path.isdir(host("C:\\pics\\dir\\résumé")))
+
+    def test_a_read_only_settings_file_is_kept(self):
+        path = INSTALL + "pixshrink_preferences.txt"
+        with preferences(b"640\r\nthumbs\r\n") as saved:
+            self.assertEqual(wine("attrib", "+r", path)[0], 0)
+            self.addCleanup(wine, "attrib", "-r", path)
+            status, out = wine(PIXSHRINK, input=b"2\n320\ny\n4\n")
+            self.assertEqual(status, 0, out)
+            self.assertIn("Preferences not saved: C:\\PROGRA~1\\PIXSHR~1\\pixshrink_preferences.txt"
+                          " is read-only\n", out)
+            self.assertNotIn("Preferences updated.", out)
+            with open(saved, "rb") as f:
+                self.assertEqual(f.read(), b"640\r\nthumbs\r\n")
+            self.assertRegex(wine("attrib", path)[1], r"^\S*\s+R")
+            wine("attrib", "-r", path)
+
+    def test_the_adapter_and_imagemagick_end_when_pixshrink_is_killed(self):
+        folder = host("C:\\killed")
+        make_image(os.path.join(folder, "p0.jpg"), "1600x1200", "-seed", "3", "plasma:fractal")
+        for i in range(1, 40):
+            shutil.copy(os.path.join(folder, "p0.jpg"), os.path.join(folder, "p%d.jpg" % i))
+        pixshrink = subprocess.Popen(["wine", PIXSHRINK, "C:\\killed"], cwd=PREFIX["root"],
+                                     env=PREFIX["env"], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(pixshrink.wait)
+
+        def ours(word):
+            """The processes of this prefix whose command line holds `word`."""
+            found = []
+            for pid in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    with open("/proc/%s/environ" % pid, "rb") as f:
+                        environ = f.read().split(b"\0")
+                    with open("/proc/%s/cmdline" % pid, "rb") as f:
+                        command = f.read().decode("utf-8", "replace")
+                except OSError:
+                    continue
+                if ("WINEPREFIX=" + PREFIX["env"]["WINEPREFIX"]).encode() in environ and \
+                        word in command:
+                    found.append(int(pid))
+            return found
+
+        deadline = time.monotonic() + 120
+        while not ours("magick.exe"):
+            self.assertLess(time.monotonic(), deadline, "ImageMagick never started")
+            time.sleep(0.1)
+        self.assertTrue(ours("PIXSHR~1\\mogrify"))
+        for pid in ours("PIXSHR~1\\Pixshrink.exe"):
+            os.kill(pid, signal.SIGKILL)
+        deadline = time.monotonic() + 10
+        while ours("PIXSHR~1\\mogrify") or ours("magick.exe"):
+            self.assertLess(time.monotonic(), deadline, "the adapter outlived Pixshrink")
+            time.sleep(0.1)
+
+    def test_temporary_files_are_hidden_and_copies_are_not(self):
+        def hidden(path):
+            """Wine keeps the attributes a program set in this extended attribute."""
+            try:
+                return int(os.getxattr(path, "user.DOSATTRIB"), 16) & 0x2 != 0
+            except OSError:
+                return False
+
+        folder = host("C:\\hidden")
+        make_image(os.path.join(folder, "big.png"), "7000x5000", "gradient:red-blue")
+        pixshrink = subprocess.Popen(["wine", PIXSHRINK, "C:\\hidden\\big.png"],
+                                     cwd=PREFIX["root"], env=PREFIX["env"],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        temporary = os.path.join(folder, ".pixshrink-partial-0.jpg")
+        # Wine sets the attribute just after it creates the file.
+        seen_hidden = False
+        while pixshrink.poll() is None and not seen_hidden:
+            seen_hidden = hidden(temporary)
+            time.sleep(0.01)
+        self.assertTrue(seen_hidden, "the temporary file was never hidden")
+        self.assertEqual(pixshrink.wait(timeout=300), 0)
+        self.assertEqual(identify(os.path.join(folder, "big_800.jpg")), "JPEG 800x571")
+
+        # Copies of a folder: made by one ImageMagick run, by name.
+        for i in range(4):
+            make_image(os.path.join(folder, "in", "p%d.jpg" % i), "1000x500", "xc:blue")
+        status, out = wine(PIXSHRINK, "C:\\hidden\\in")
+        self.assertEqual(sorted(os.listdir(os.path.join(folder, "in", "resized"))),
+                         ["p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg"], out)
+        for copy in ["big_800.jpg"] + [os.path.join("in", "resized", "p%d.jpg" % i)
+                                       for i in range(4)]:
+            self.assertFalse(hidden(os.path.join(folder, copy)), copy)
 
 
 if __name__ == "__main__":
