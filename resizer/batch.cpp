@@ -13,11 +13,16 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
   const std::string start_directory = platform::CurrentDirectory();
   // Copies named so far: a later item never replaces an earlier one's copy.
   std::set<std::string> taken_outputs;
+  // The tools end non-zero when a file or folder entry got no copy; the mkdir
+  // of a subfolder that exists already is no such failure.
+  int status = 0;
   for (const std::string& item : items) {
     std::cout << "converting: " << item << std::endl;
     if (platform::ChangeDirectory(item)) {
       platform::RunCommand(SubfolderCommand(preferences.OutputFolder));
-      platform::RunCommand(FolderCommand(install_dir, bounding_box, preferences.OutputFolder));
+      const std::string command =
+          FolderCommand(install_dir, bounding_box, preferences.OutputFolder);
+      if (platform::RunCommand(command) != 0) status = 1;
       platform::ChangeDirectory(start_directory);
       continue;
     }
@@ -27,7 +32,8 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
       std::cout << "copy named " << output << ", since " << wanted
                 << " is the copy of an earlier item" << std::endl;
     }
-    platform::RunCommand(FileCommandTo(install_dir, item, output, bounding_box));
+    const std::string command = FileCommandTo(install_dir, item, output, bounding_box);
+    if (platform::RunCommand(command) != 0) status = 1;
   }
-  return 0;
+  return status;
 }

@@ -7,6 +7,7 @@
 #include "preferences.h"
 
 // Announces each item, tells folders from files by entering them, and runs
-// the resize commands for it. Always returns 0, the program's exit status.
+// the resize commands for it. Returns the program's exit status: 1 when a
+// tool reported that some file got no copy, else 0.
 int ResizeDroppedItems(const std::vector<std::string>& items, const std::string& install_dir,
                        const Preferences& preferences, const std::string& bounding_box);

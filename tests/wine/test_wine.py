@@ -208,7 +208,7 @@ class UnderWine(unittest.TestCase):
         items = ["C:\\h\\photo.jpg", "C:\\h\\Ωmega.jpg", "C:\\h\\日本.jpg", "C:\\h\\%OS%.jpg",
                  "C:\\h\\clear.png", "C:\\h\\anim.gif", "C:\\h\\Фото"]
         status, out = wine(PIXSHRINK, *items)
-        self.assertEqual(status, 0, out)
+        self.assertEqual(status, 1, out)  # notes.txt got no copy
         for item in items:
             self.assertIn("converting: " + item + "\n", out)
         self.assertIn("notes.txt: no copy", out)
