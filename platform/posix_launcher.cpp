@@ -121,8 +121,10 @@ int PlaceDesktopLauncher() {
     std::cout << "No launcher written: the shortcut is missing beside this program." << std::endl;
     return 1;
   }
+  // The icon beside the program, else the one of the icon theme, by name.
+  const std::string icon = shipped + "/pixshrink.svg";
   const std::string entry = posix_launcher::LauncherEntry(
-      shortcut, shipped + "/Pixshrink.exe", shipped + "/pixshrink.svg");
+      shortcut, shipped + "/Pixshrink.exe", posix_shell::PathExists(icon) ? icon : "pixshrink");
   // The name that the installer's shortcut has there, so either replaces the other.
   const std::string launcher = folders.desktop + "/Pixshrink.exe.desktop";
   MakeFolders(folders.desktop);

@@ -200,6 +200,66 @@ class DropOnTheDesktopLauncher(DesktopCase):
         self.assertEqual(sorted(os.listdir(os.path.join(folder, "resized"))), ["sea.jpg"])
 
 
+class DesktopLauncherCommand(E2ETestCase):
+    """`pixshrink --desktop-launcher` where the package is laid out, and where
+    Pixshrink has only the user's install folder."""
+
+    def package_layout(self):
+        usr = os.path.join(self.box.root, "usr")
+        shutil.copytree(DIST, os.path.join(usr, "lib", "pixshrink"))
+        os.makedirs(os.path.join(usr, "share", "pixshrink"))
+        shutil.copy2(os.path.join(os.path.dirname(__file__), "..", "..", "dist", "file-managers",
+                                  "Resize with Pixshrink"), os.path.join(usr, "share", "pixshrink"))
+        return os.path.join(usr, "lib", "pixshrink", "Pixshrink.exe")
+
+    def place(self, program):
+        result = self.box.run(program, ["--desktop-launcher"])
+        return result.returncode, result.stdout.decode().splitlines()
+
+    def launcher(self):
+        path = os.path.join(self.box.home, "Desktop", "Pixshrink.exe.desktop")
+        check = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True)
+        self.assertEqual((check.returncode, check.stdout), (0, ""))
+        with open(path) as f:
+            return path, f.read()
+
+    def test_links_the_scripts_again_but_never_over_a_file_of_the_users(self):
+        program = self.package_layout()
+        script = os.path.realpath(os.path.join(self.box.root, "usr", "share", "pixshrink",
+                                               "Resize with Pixshrink"))
+        nautilus = os.path.join(self.box.home, ".local", "share", "nautilus", "scripts",
+                                "Resize with Pixshrink")
+        caja = os.path.join(self.box.home, ".config", "caja", "scripts", "Resize with Pixshrink")
+        for _ in range(2):  # a second run replaces what the first made
+            status, lines = self.place(program)
+            path, entry = self.launcher()
+            self.assertEqual((status, lines), (0, ["Desktop launcher: " + path,
+                                                   "Nautilus: " + nautilus, "Caja: " + caja]))
+            self.assertIn("\nIcon=%s\n" % os.path.join(os.path.dirname(program), "pixshrink.svg"),
+                          entry)
+            self.assertEqual([os.readlink(nautilus), os.readlink(caja)], [script, script])
+        os.remove(caja)
+        with open(caja, "w") as f:
+            f.write("#!/bin/sh\n# the user's own\n")
+        status, lines = self.place(program)
+        self.assertEqual(status, 1)
+        self.assertEqual(lines[-1], "Caja: %s is a file of yours; left as it is" % caja)
+        with open(caja) as f:
+            self.assertEqual(f.read(), "#!/bin/sh\n# the user's own\n")
+
+    def test_without_the_package_only_the_launcher_and_the_themes_icon(self):
+        for name in ("Pixshrink.exe", "Shortcut to Pixshrink.exe.lnk", "convert.exe",
+                     "mogrify.exe"):
+            shutil.copy2(os.path.join(DIST, name), self.box.install_dir)
+        program = os.path.join(self.box.install_dir, "Pixshrink.exe")
+        status, lines = self.place(program)
+        path, entry = self.launcher()
+        self.assertEqual((status, lines), (0, ["Desktop launcher: " + path]))
+        self.assertIn("\nIcon=pixshrink\n", entry)
+        self.assertIn('\nExec=env PIXSHRINK_STARTED_FROM=desktop "%s" %%F\n' % program, entry)
+        self.assertFalse(os.path.exists(os.path.join(self.box.home, ".config", "caja")))
+
+
 class MenuEntryInATerminal(DesktopCase):
     """The applications-menu entry, launched by GLib as menus do, opens the
     settings menu in a real terminal titled Pixshrink."""
