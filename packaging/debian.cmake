@@ -1,7 +1,8 @@
 # The Debian package of the shipped folder, built from this build by
 #   cmake --build build --target package
 # It holds whatever build/dist holds, under /usr/lib/pixshrink, the command
-# pixshrink, the "Open with" entry and the file managers' actions.
+# pixshrink and its manual page, the menu entry, the icon and the file
+# managers' actions.
 
 set(PACKAGE_DOC_DIR share/doc/pixshrink)
 
@@ -25,10 +26,26 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
 file(CREATE_LINK ../lib/pixshrink/Pixshrink.exe ${CMAKE_BINARY_DIR}/packaging/pixshrink SYMBOLIC)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/pixshrink DESTINATION bin)
 
+configure_file(packaging/pixshrink.1 ${CMAKE_BINARY_DIR}/packaging/pixshrink.1 @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/pixshrink.1.gz
+  COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/packaging/pixshrink.1 > ${CMAKE_BINARY_DIR}/packaging/pixshrink.1.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/pixshrink.1
+  COMMENT "Compressing the manual page")
+add_custom_target(package_manual ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/pixshrink.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/pixshrink.1.gz DESTINATION share/man/man1)
+
+# The menu entry opens the settings menu; it claims no file types, so that
+# Pixshrink never becomes the opener of photos. Images and folders reach it
+# through each file manager's own actions.
 install(FILES dist/pixshrink.desktop DESTINATION share/applications)
+install(FILES dist/pixshrink.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES dist/file-managers/pixshrink-resize.desktop DESTINATION share/kio/servicemenus)
 install(FILES dist/file-managers/pixshrink-resize.nemo_action DESTINATION share/nemo/actions)
-# Nautilus and Caja read scripts from each user's folder only; users link this one there.
+install(FILES dist/file-managers/pixshrink-sendto.desktop DESTINATION share/Thunar/sendto)
+install(FILES dist/file-managers/pixshrink-resize-action.desktop
+        DESTINATION share/file-manager/actions RENAME pixshrink-resize.desktop)
+# Nautilus and Caja read scripts from each user's folder only: pixshrink
+# --desktop-launcher links this one there.
 install(PROGRAMS "dist/file-managers/Resize with Pixshrink" DESTINATION share/pixshrink)
 
 set(PACKAGE_MAINTAINER "Pixshrink developers <pixshrink@example.org>" CACHE STRING
@@ -57,9 +74,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "resized JPEG copies of images and folders
 set(CPACK_PACKAGE_DESCRIPTION "Pixshrink makes a JPEG copy of each image given to it, fitted into a square
 box (800x800 by default) with its aspect ratio kept, beside the original;
 for a folder it makes a subfolder of such copies. Drop images on its
-desktop shortcut, choose it under Open with or Resize with Pixshrink in
-a file manager, or run pixshrink with the names; without names it shows
-a settings menu.
+desktop launcher (pixshrink --desktop-launcher puts it there), choose
+Resize with Pixshrink in a file manager (Dolphin, Nemo, Thunar's Send To,
+PCManFM, Caja, Nautilus), or run pixshrink with the names; without names
+it shows a settings menu. It never becomes the program that opens images.
 
 The image work is done by ImageMagick.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -81,4 +81,17 @@ std::string AnsiTextToUtf8(const std::string& bytes);
 bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
                          std::string& error);
 
+// Whether this run has a window of its own that closes as soon as it ends:
+// started from the desktop (its launcher, a file manager's action, or on
+// Windows a console window of its own), not from a terminal or a script.
+bool HasWindowOfItsOwn();
+
+// Names that window, instead of the program's path (or "env").
+void SetWindowTitle(const std::string& title);
+
+// Puts the desktop launcher on the user's desktop and links the file-manager
+// script into the script folders of Nautilus and Caja, saying where. Returns
+// the exit status.
+int PlaceDesktopLauncher();
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -198,6 +199,19 @@ bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
     error = std::strerror(failure);
   }
   return ok;
+}
+
+// The desktop's launcher and the file managers' actions start Pixshrink
+// through env with this variable set; a terminal or a script does not.
+bool HasWindowOfItsOwn() {
+  const char* started_from = std::getenv("PIXSHRINK_STARTED_FROM");
+  return started_from != nullptr && std::strcmp(started_from, "desktop") == 0 &&
+         isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+// The terminal's title, set as every terminal emulator takes it.
+void SetWindowTitle(const std::string& title) {
+  if (isatty(STDOUT_FILENO)) std::cout << "\033]0;" << title << "\007" << std::flush;
 }
 
 }  // namespace platform

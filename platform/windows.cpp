@@ -112,4 +112,22 @@ bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
   return true;
 }
 
+// Explorer starts a console program in a console of its own; started from
+// cmd it shares cmd's, and the console's process list counts cmd too.
+bool HasWindowOfItsOwn() {
+  DWORD mode = 0;
+  DWORD processes[2];
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0 &&
+         GetConsoleProcessList(processes, 2) == 1;
+}
+
+void SetWindowTitle(const std::string& title) { SetConsoleTitleW(Wide(title).c_str()); }
+
+// The installer puts the shortcut on the desktop here; there are no file
+// manager scripts to link.
+int PlaceDesktopLauncher() {
+  std::cout << "installer.exe puts the Pixshrink shortcut on the desktop." << std::endl;
+  return 1;
+}
+
 }  // namespace platform

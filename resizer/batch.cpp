@@ -39,7 +39,9 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
     }
     if (entry == platform::FolderEntry::kEntered) {
       platform::RunCommand(SubfolderCommand(preferences.OutputFolder));
-      platform::RunCommand(FolderCommand(install_dir, bounding_box, preferences.OutputFolder));
+      const std::string command =
+          FolderCommand(install_dir, bounding_box, preferences.OutputFolder);
+      if (platform::RunCommand(command) != 0) status = 1;
       platform::ChangeDirectory(start_directory);
       continue;
     }
@@ -52,7 +54,8 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
                 << (dropped_item ? " is a dropped file" : " is the copy of an earlier item")
                 << std::endl;
     }
-    platform::RunCommand(FileCommandTo(install_dir, item, output, bounding_box));
+    const std::string command = FileCommandTo(install_dir, item, output, bounding_box);
+    if (platform::RunCommand(command) != 0) status = 1;
   }
   return status;
 }

@@ -8,6 +8,7 @@
 
 // Announces each item, tells folders from files by entering them, and runs
 // the resize commands for it. Returns the program's exit status: 1 when
-// ImageMagick is missing (then nothing runs) or a folder could not be entered.
+// ImageMagick is missing (then nothing runs), a folder could not be entered,
+// or a tool reported that some file got no copy; else 0.
 int ResizeDroppedItems(const std::vector<std::string>& items, const std::string& install_dir,
                        const Preferences& preferences, const std::string& bounding_box);

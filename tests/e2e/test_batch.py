@@ -3,7 +3,7 @@ import os
 import shutil
 import unittest
 
-from harness import PIXSHRINK, E2ETestCase, file_call, folder_call, latin1
+from harness import PIXSHRINK, E2ETestCase, file_call, folder_call, latin1, make_image
 
 
 class FileItems(E2ETestCase):
@@ -103,7 +103,7 @@ class MissingTools(E2ETestCase):
         os.makedirs(self.box.path("pics"))
         result = self.box.run(os.path.join(alone, "Pixshrink.exe"), ["a.jpg", "pics"],
                               merged=True)
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 1)  # nothing could make a copy
         self.assertEqual(result.stdout.decode(), (
             "converting: a.jpg\n"
             "'C:\\PROGRA~1\\PIXSHR~1\\convert.exe' is not recognized as an internal or external "
@@ -111,6 +111,59 @@ class MissingTools(E2ETestCase):
             "converting: pics\n"
             "'C:\\PROGRA~1\\PIXSHR~1\\mogrify' is not recognized as an internal or external "
             "command, operable program or batch file.\n"))
+
+
+class ExitStatus(E2ETestCase):
+    """With the real adapter: 1 when any dropped file or folder entry got no
+    copy, 0 when every copy was made; and the options, alone."""
+
+    def setUp(self):
+        super().setUp()
+        self.box.install_adapter()
+        make_image(self.box.path("good.png"), "1000x500")
+        for folder in ("album", "mixed"):
+            os.makedirs(self.box.path(folder))
+        make_image(self.box.path("album", "a.png"), "300x600")
+        make_image(self.box.path("mixed", "b.png"), "300x600")
+        self.box.make_file("mixed", "notes.txt", data=b"shopping list\n")
+        self.box.make_file("broken.jpg", data=b"\xff\xd8\xff\xe0 cut off")
+
+    def test_status_tells_whether_every_copy_was_made(self):
+        cases = [  # items, exit status
+            (["good.png"], 0),
+            (["album"], 0),
+            (["good.png", "album", "album"], 0),  # the second mkdir fails: no copy is missing
+            (["missing.jpg"], 1),
+            (["broken.jpg"], 1),
+            (["good.png", "missing.jpg", "album"], 1),
+            (["mixed"], 1),  # notes.txt in it got no copy
+            (["mixed", "good.png"], 1),
+            (["--help", "good.png"], 1),  # not alone: a file that is not there
+        ]
+        for items, status in cases:
+            with self.subTest(items=items):
+                result = self.box.pixshrink(*items)
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                self.assertEqual(result.stdout.decode().count("converting: "), len(items))
+                self.assertNotIn(b"Press any key", result.stdout)  # never held from a script
+
+    def test_help_and_version_alone_answer_and_make_nothing(self):
+        before = sorted(os.listdir(self.box.work))
+        cases = [  # argument, what the output starts with, and holds
+            ("--help", "Usage: Pixshrink.exe [IMAGE-OR-FOLDER]...\n",
+             ["\nSettings: " + self.box.preferences_path() + "\n", "\nExit status: 0 "]),
+            ("--version", "Pixshrink 1.0.0\n", []),
+        ]
+        for argument, start, held in cases:
+            with self.subTest(argument=argument):
+                result = self.box.pixshrink(argument)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                out = result.stdout.decode()
+                self.assertTrue(out.startswith(start), out)
+                for text in held:
+                    self.assertIn(text, out)
+                self.assertNotIn("converting", out)
+        self.assertEqual(sorted(os.listdir(self.box.work)), before)
 
 
 class HostileNames(E2ETestCase):

@@ -1,12 +1,14 @@
-"""The "Open with" entry and the "Resize with Pixshrink" actions of the file
-managers, checked with GLib and desktop-file-validate, and run as each file
-manager runs them, with the built Pixshrink as the command `pixshrink`."""
+"""The menu entry and the "Resize with Pixshrink" actions of the file
+managers, checked with GLib, xdg-mime and desktop-file-validate, and run as
+each file manager runs them, with the built Pixshrink as the command
+`pixshrink`."""
 import configparser
 import fnmatch
 import os
 import shlex
 import shutil
 import subprocess
+import time
 import unittest
 
 from harness import PIXSHRINK, E2ETestCase, dimensions, make_image
@@ -50,66 +52,137 @@ def env_with_the_command(box):
     return env
 
 
+# A terminal as file managers start one: `-T TITLE -e PROGRAM ARGS...` (and
+# GLib's `-e PROGRAM ARGS...`). It records how it was called, then runs the
+# program in its place, so the program's status is the terminal's.
+TERMINAL = """#!/bin/sh
+printf '%s\\0' "$@" > "$PIXSHRINK_TEST_TERMINAL"
+while [ "$1" != -e ]; do shift; done
+shift
+exec "$@"
+"""
+
+
+def add_terminals(box, env):
+    """The stand-in terminal on PATH as x-terminal-emulator and as xterm."""
+    bin_dir = os.path.join(box.root, "terminal")
+    os.makedirs(bin_dir)
+    for name in ("x-terminal-emulator", "xterm"):
+        with open(os.path.join(bin_dir, name), "w") as f:
+            f.write(TERMINAL)
+        os.chmod(os.path.join(bin_dir, name), 0o755)
+    env["PATH"] = bin_dir + os.pathsep + env["PATH"]
+    env["PIXSHRINK_TEST_TERMINAL"] = os.path.join(box.root, "terminal.args")
+
+
 def offers_for(mime_types, mime_type):
     return any(fnmatch.fnmatchcase(mime_type, pattern) for pattern in mime_types.split(";") if pattern)
 
 
 class MenuEntry(E2ETestCase):
-    def test_is_valid_and_offered_for_images_but_not_for_folders(self):
+    def test_is_valid_and_opens_the_settings_menu_in_a_terminal(self):
         result = subprocess.run(["desktop-file-validate", MENU_ENTRY], capture_output=True,
                                 text=True)
         self.assertEqual((result.returncode, result.stdout), (0, ""))
+        entry = read_entry(MENU_ENTRY)["Desktop Entry"]
+        self.assertNotIn("MimeType", entry)
+        self.assertEqual((entry["Terminal"], entry["Icon"]), ("true", "pixshrink"))
+        # No field code: it takes no files. GLib puts it in a terminal.
+        argv = ["xterm", "-e"] + expand_exec(entry["Exec"], [])
+        self.assertEqual(argv[2:4], ["env", "PIXSHRINK_STARTED_FROM=desktop"])
+        result = subprocess.run(argv, env=self.env_with_terminal(), input=b"4\n",
+                                capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"4. Quit", result.stdout)
 
-        applications = os.path.join(self.box.home, ".local", "share", "applications")
-        os.makedirs(applications)
-        shutil.copy(MENU_ENTRY, applications)
-        subprocess.run(["update-desktop-database", applications], check=True)
+    def env_with_terminal(self):
+        env = env_with_the_command(self.box)
+        add_terminals(self.box, env)
+        return env
+
+    def test_pixshrink_never_becomes_the_opener_of_images(self):
+        # The package's data files in a data folder of their own, before the system's.
+        data = os.path.join(self.box.root, "data")
+        places = [("applications", MENU_ENTRY),
+                  ("kio/servicemenus", os.path.join(FILE_MANAGERS, "pixshrink-resize.desktop")),
+                  ("Thunar/sendto", os.path.join(FILE_MANAGERS, "pixshrink-sendto.desktop")),
+                  ("file-manager/actions",
+                   os.path.join(FILE_MANAGERS, "pixshrink-resize-action.desktop"))]
+        for folder, source in places:
+            os.makedirs(os.path.join(data, folder), exist_ok=True)
+            shutil.copy(source, os.path.join(data, folder))
+        subprocess.run(["update-desktop-database", os.path.join(data, "applications")],
+                       check=True)
         env = env_with_the_command(self.box)  # GLib hides entries whose command is missing
-        for mime_type, offered in [("image/png", True), ("image/jpeg", True), ("image/webp", True),
-                                   ("inode/directory", False), ("text/plain", False)]:
-            with self.subTest(mime_type=mime_type):
-                answer = subprocess.run(["gio", "mime", mime_type], env=env,
-                                        capture_output=True, text=True).stdout
-                self.assertEqual("pixshrink.desktop" in answer, offered, answer)
+        env["XDG_DATA_DIRS"] = data + os.pathsep + "/usr/local/share:/usr/share"
+        env["XDG_DATA_HOME"] = os.path.join(self.box.home, ".local", "share")
+        for desktop in (None, "XFCE", "LXDE", "GNOME"):
+            for mime_type in ("image/jpeg", "image/webp", "image/bmp", "image/png",
+                              "inode/directory"):
+                with self.subTest(desktop=desktop, mime_type=mime_type):
+                    if desktop:
+                        env["XDG_CURRENT_DESKTOP"] = desktop
+                    else:
+                        env.pop("XDG_CURRENT_DESKTOP", None)
+                    default = subprocess.run(["xdg-mime", "query", "default", mime_type],
+                                             env=env, capture_output=True, text=True)
+                    self.assertNotIn("pixshrink", default.stdout + default.stderr)
+                    offered = subprocess.run(["gio", "mime", mime_type], env=env,
+                                             capture_output=True, text=True)
+                    self.assertNotIn("pixshrink", offered.stdout + offered.stderr)
 
 
 class ResizeActions(E2ETestCase):
-    """Each action gets a selection of an image with an unkind name and a
-    folder, as its file manager hands them over."""
+    """Each action gets a selection of two images, one with an unkind name,
+    and a folder, as its file manager hands them over."""
 
     def setUp(self):
         super().setUp()
         self.env = env_with_the_command(self.box)
+        add_terminals(self.box, self.env)
         self.image = "it's $(touch pwned) 50%.png"
         make_image(self.box.path(self.image), "1600x800", "xc:olive")
+        make_image(self.box.path("second photo.jpg"), "900x900", "xc:navy")
         os.makedirs(self.box.path("album"))
         make_image(self.box.path("album", "cat.gif"), "400x1600", "xc:purple")
+        self.selection = [self.image, "second photo.jpg", "album"]
 
     def assert_resized(self):
         self.assertEqual(dimensions(self.box.path("it's $(touch pwned) 50%_800.jpg")),
                          "JPEG 800x400")
+        self.assertEqual(dimensions(self.box.path("second photo_800.jpg")), "JPEG 800x800")
         self.assertEqual(dimensions(self.box.path("album", "resized", "cat.jpg")), "JPEG 200x800")
         self.assertFalse(os.path.exists(self.box.path("pwned")))
 
-    def run_selection(self, argv, cwd, env=None):
+    def run_selection(self, argv, cwd, env=None, status=0):
         result = subprocess.run(argv, cwd=cwd, env=env or self.env, stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=120)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn(b"converting: ", result.stdout)
+        self.assertEqual(result.returncode, status, result.stderr)
+        self.assertEqual(result.stdout.count(b"converting: "), len(self.selection))
+
+    def started_in_terminal(self):
+        """How the stand-in terminal was called."""
+        with open(self.env["PIXSHRINK_TEST_TERMINAL"], "rb") as f:
+            return [os.fsdecode(word) for word in f.read().split(b"\0")[:-1]]
+
+    def paths(self):
+        return [self.box.path(n) for n in self.selection]
 
     def test_dolphin_service_menu(self):
         # KIO fills %F with the selected paths and starts the words itself.
         menu = read_entry(os.path.join(FILE_MANAGERS, "pixshrink-resize.desktop"))
         main = menu["Desktop Entry"]
         self.assertEqual(main["Type"], "Service")
+        self.assertEqual(main["Terminal"], "true")
         self.assertIn("KonqPopupMenu/Plugin", main["X-KDE-ServiceTypes"])
         for mime_type in ("image/png", "image/gif", "inode/directory"):
             self.assertTrue(offers_for(main["MimeType"], mime_type), mime_type)
         [action] = [a for a in main["Actions"].split(";") if a]
         self.assertEqual(menu["Desktop Action " + action]["Name"], "Resize with Pixshrink")
+        self.assertEqual(menu["Desktop Action " + action]["Icon"], "pixshrink")
         exec_line = menu["Desktop Action " + action]["Exec"]
-        self.run_selection(expand_exec(exec_line, [self.box.path(self.image),
-                                                   self.box.path("album")]), "/")
+        self.assertTrue(exec_line.startswith("env PIXSHRINK_STARTED_FROM=desktop pixshrink "))
+        self.run_selection(expand_exec(exec_line, self.paths()), "/")
         self.assert_resized()
 
     def test_nemo_action(self):
@@ -119,16 +192,58 @@ class ResizeActions(E2ETestCase):
         group = action["Nemo Action"]
         self.assertEqual(group["Name"], "Resize with Pixshrink")
         self.assertEqual(group["Selection"].lower(), "notnone")
+        self.assertEqual((group["Terminal"], group["Icon-Name"]), ("true", "pixshrink"))
         for mime_type in ("image/png", "image/gif", "inode/directory"):
             self.assertTrue(offers_for(group["Mimetypes"], mime_type), mime_type)
-        quoted = " ".join(shlex.quote(p) for p in [self.box.path(self.image),
-                                                   self.box.path("album")])
+        quoted = " ".join(shlex.quote(p) for p in self.paths())
+        self.assertTrue(group["Exec"].startswith("env PIXSHRINK_STARTED_FROM=desktop pixshrink "))
         self.run_selection(shlex.split(group["Exec"].replace("%F", quoted)), "/")
+        self.assert_resized()
+
+    def test_thunar_send_to(self):
+        # Thunar launches a Send To entry through GLib, which puts a
+        # Terminal=true entry in a terminal (xterm here) with the paths as words.
+        entry = os.path.join(FILE_MANAGERS, "pixshrink-sendto.desktop")
+        result = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        self.assertEqual((result.returncode, result.stdout), (0, ""))
+        group = read_entry(entry)["Desktop Entry"]
+        self.assertEqual((group["Name"], group["Icon"]), ("Resize with Pixshrink", "pixshrink"))
+        for mime_type in ("image/png", "image/jpeg", "inode/directory"):
+            self.assertTrue(offers_for(group["MimeType"], mime_type), mime_type)
+        subprocess.run(["gio", "launch", entry] + self.paths(), env=self.env, cwd="/",
+                       check=True, timeout=60, capture_output=True)
+        outputs = [self.box.path("second photo_800.jpg"),
+                   self.box.path("album", "resized", "cat.jpg")]
+        deadline = time.monotonic() + 60
+        while not all(os.path.exists(o) for o in outputs) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        time.sleep(0.5)  # let the last copy be renamed into place
+        self.assertEqual(self.started_in_terminal(),
+                         ["-e", "env", "PIXSHRINK_STARTED_FROM=desktop", "pixshrink"] +
+                         self.paths())
+        self.assert_resized()
+
+    def test_file_manager_actions_of_pcmanfm_and_caja(self):
+        # Both expand %F into the paths, each in shell quotes, and split the
+        # line into words as GLib does; the action opens its terminal itself.
+        entry = read_entry(os.path.join(FILE_MANAGERS, "pixshrink-resize-action.desktop"))
+        main = entry["Desktop Entry"]
+        self.assertEqual((main["Type"], main["Name"], main["Icon"]),
+                         ("Action", "Resize with Pixshrink", "pixshrink"))
+        [profile] = [p for p in main["Profiles"].split(";") if p]
+        profile = entry["X-Action-Profile " + profile]
+        for mime_type in ("image/png", "image/gif", "inode/directory"):
+            self.assertTrue(offers_for(profile["MimeTypes"], mime_type), mime_type)
+        quoted = " ".join(shlex.quote(p) for p in self.paths())
+        self.run_selection(shlex.split(profile["Exec"].replace("%F", quoted)), "/")
+        self.assertEqual(self.started_in_terminal(),
+                         ["-T", "Pixshrink", "-e", "env", "PIXSHRINK_STARTED_FROM=desktop",
+                          "pixshrink"] + self.paths())
         self.assert_resized()
 
     def test_nautilus_and_caja_scripts(self):
         # Both start an executable script of their Scripts folder in the
-        # folder shown, with the selected names as its arguments.
+        # folder shown, with the selected names as its arguments and no terminal.
         script = os.path.join(FILE_MANAGERS, "Resize with Pixshrink")
         self.assertTrue(os.access(script, os.X_OK))
         for file_manager in ("NAUTILUS", "CAJA"):
@@ -136,9 +251,19 @@ class ResizeActions(E2ETestCase):
                 shutil.rmtree(self.box.path("album", "resized"), ignore_errors=True)
                 env = dict(self.env)
                 env[file_manager + "_SCRIPT_SELECTED_FILE_PATHS"] = "".join(
-                    self.box.path(n) + "\n" for n in (self.image, "album"))
-                self.run_selection([script, self.image, "album"], self.box.work, env)
+                    p + "\n" for p in self.paths())
+                self.run_selection([script] + self.selection, self.box.work, env)
+                self.assertEqual(self.started_in_terminal(),
+                                 ["-T", "Pixshrink", "-e", "env",
+                                  "PIXSHRINK_STARTED_FROM=desktop", "pixshrink"] + self.selection)
                 self.assert_resized()
+
+    def test_a_failure_is_the_status_of_the_action(self):
+        # A file that gets no copy: the terminal ends with Pixshrink's status.
+        self.box.make_file("album", "notes.txt", data=b"not an image\n")
+        script = os.path.join(FILE_MANAGERS, "Resize with Pixshrink")
+        self.run_selection([script] + self.selection, self.box.work, status=1)
+        self.assert_resized()
 
 
 if __name__ == "__main__":

@@ -45,7 +45,7 @@ class RealImageMagick(E2ETestCase):
     def test_a_file_that_is_no_image_gets_a_line_saying_so(self):
         self.box.make_file("notes.txt", data=b"just text\n")
         result = self.box.pixshrink("notes.txt", "nothing.png")
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, b"converting: notes.txt\nconverting: nothing.png\n")
         self.assertEqual(result.stderr, b"notes.txt: no copy (not an image)\n"
                                         b"nothing.png: no copy (no such file)\n")

@@ -141,7 +141,7 @@ class Installer(InstallerCase):
                     desktop + "The system cannot find the path specified.\n" + NOT_COPIED +
                     PAUSE), out)
                 self.assertEqual(os.listdir(self.desktop), [])
-                self.assertEqual(sorted(os.listdir(self.shipped)), sorted(SHIPPED + ["installer"]),
+                self.assertEqual(sorted(os.listdir(self.shipped)), sorted(os.listdir(DIST)),
                                  "no stray file from an unmapped path")
 
     def test_a_user_txt_that_cannot_be_written_or_read(self):

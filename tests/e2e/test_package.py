@@ -14,10 +14,14 @@ from harness import DIST, dimensions, make_image
 BUILD = os.environ.get("PIXSHRINK_BUILD") or os.path.join(DIST, "..")
 APT = ["apt-get", "-o", "DPkg::Lock::Timeout=600", "-y", "-q"]
 # What the package adds besides the shipped folder.
+SCRIPT = "/usr/share/pixshrink/Resize with Pixshrink"
 SYSTEM_FILES = ["/usr/bin/pixshrink", "/usr/share/applications/pixshrink.desktop",
                 "/usr/share/kio/servicemenus/pixshrink-resize.desktop",
                 "/usr/share/nemo/actions/pixshrink-resize.nemo_action",
-                "/usr/share/pixshrink/Resize with Pixshrink",
+                "/usr/share/Thunar/sendto/pixshrink-sendto.desktop",
+                "/usr/share/file-manager/actions/pixshrink-resize.desktop",
+                "/usr/share/icons/hicolor/scalable/apps/pixshrink.svg",
+                "/usr/share/man/man1/pixshrink.1.gz", SCRIPT,
                 "/usr/share/doc/pixshrink/copyright"]
 
 
@@ -49,18 +53,20 @@ class DebianPackage(unittest.TestCase):
         self.addCleanup(run, ["userdel", "--remove", name])
         return pwd.getpwnam(name)
 
-    def as_user(self, user, args, stdin=""):
+    def as_user(self, user, args, stdin="", status=0):
         """Runs `args` as `user` in a clean login-like environment."""
         env = ["env", "-i", "HOME=" + user.pw_dir, "PATH=/usr/local/bin:/usr/bin:/bin",
                "LC_ALL=C", "USER=" + user.pw_name]
         result = run(["runuser", "-u", user.pw_name, "--"] + env + args, input=stdin,
                      cwd=user.pw_dir)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.returncode, status, result.stdout + result.stderr)
         return result.stdout
 
     def test_lintian_finds_no_error(self):
         result = run(["lintian", "--fail-on", "error", self.deb])
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotIn("no-manual-page", result.stdout)
+        self.assertNotIn("manpage", result.stdout)  # no fault in the page either
         print("\n" + result.stdout, end="")
 
     def test_install_use_as_a_user_and_remove(self):
@@ -103,6 +109,36 @@ class DebianPackage(unittest.TestCase):
         self.as_user(user, ["pixshrink", "pics/wide photo.png"])
         self.assertEqual(dimensions(os.path.join(home, "pics", "wide photo_400.jpg")),
                          "JPEG 400x300")
+
+        # A file without a copy is the exit status; the options answer alone.
+        self.as_user(user, ["sh", "-c", "echo text > pics/notes.txt"])
+        out = self.as_user(user, ["pixshrink", "pics/notes.txt", "pics/wide photo.png"], status=1)
+        self.assertNotIn("Press any key", out)
+        self.assertEqual(self.as_user(user, ["pixshrink", "--version"]), "Pixshrink 1.0.0\n")
+        self.assertTrue(self.as_user(user, ["pixshrink", "--help"]).startswith(
+            "Usage: pixshrink [IMAGE-OR-FOLDER]...\n"))
+        manual = run(["man", "-P", "cat", "pixshrink"], env=dict(os.environ, MANWIDTH="80"))
+        self.assertEqual(manual.returncode, 0, manual.stderr)
+        for heading in ("SYNOPSIS", "FILES", "EXIT STATUS", "EXAMPLES"):
+            self.assertIn(heading, manual.stdout)
+
+        # One command gives the user the launcher and the Nautilus and Caja scripts.
+        out = self.as_user(user, ["pixshrink", "--desktop-launcher"])
+        launcher = os.path.join(home, "Desktop", "Pixshrink.exe.desktop")
+        links = [os.path.join(home, ".local", "share", "nautilus", "scripts",
+                              "Resize with Pixshrink"),
+                 os.path.join(home, ".config", "caja", "scripts", "Resize with Pixshrink")]
+        self.assertEqual(out.splitlines(), ["Desktop launcher: " + launcher,
+                                            "Nautilus: " + links[0], "Caja: " + links[1]])
+        with open(launcher) as f:
+            entry = f.read()
+        self.assertIn("\nExec=env PIXSHRINK_STARTED_FROM=desktop "
+                      "\"/usr/lib/pixshrink/Pixshrink.exe\" %F\n", entry)
+        self.assertIn("\nIcon=/usr/lib/pixshrink/pixshrink.svg\n", entry)
+        self.assertEqual(os.stat(launcher).st_uid, user.pw_uid)
+        self.assertTrue(os.stat(launcher).st_mode & 0o100)
+        for link in links:
+            self.assertEqual(os.readlink(link), SCRIPT)
 
         result = run(APT + ["remove", "pixshrink"],
                      env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))

@@ -31,6 +31,7 @@ SHIPPED = ["convert.exe", "Pixshrink.exe", "mogrify.exe", "pixshrink_preferences
 PIXSHRINK = "C:\\PROGRA~1\\PIXSHR~1\\Pixshrink.exe"
 INSTALL = "C:\\Program Files\\Pixshrink\\"
 IMAGEMAGICK = "C:\\Program Files\\ImageMagick-7.0.8-Q16"
+ARTEFACTS = os.environ.get("PIXSHRINK_ARTEFACTS") or os.path.join(BUILD, "test-artefacts")
 PREFIX = {}  # the suite's paths and environment, made by setUpModule
 
 
@@ -213,7 +214,7 @@ class UnderWine(unittest.TestCase):
         items = ["C:\\h\\photo.jpg", "C:\\h\\Ωmega.jpg", "C:\\h\\日本.jpg", "C:\\h\\%OS%.jpg",
                  "C:\\h\\clear.png", "C:\\h\\anim.gif", "C:\\h\\Фото"]
         status, out = wine(PIXSHRINK, *items)
-        self.assertEqual(status, 0, out)
+        self.assertEqual(status, 1, out)  # notes.txt got no copy
         for item in items:
             self.assertIn("converting: " + item + "\n", out)
         self.assertIn("notes.txt: no copy", out)
@@ -797,6 +798,68 @@ class OnAWindowsHost(unittest.TestCase):
         for copy in ["big_800.jpg"] + [os.path.join("in", "resized", "p%d.jpg" % i)
                                        for i in range(4)]:
             self.assertFalse(hidden(os.path.join(folder, copy)), copy)
+    def test_7_a_console_of_its_own_is_held_on_failure_only(self):
+        # Explorer starts a dropped-on program in a console window of its
+        # own, as `start` does; under a screen, wine shows that console as a
+        # window, titled by the program.
+        read_end, write_end = os.pipe()
+        screen = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                   "1024x768x24", "-nolisten", "tcp"], pass_fds=[write_end],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.addCleanup(screen.wait, 30)
+        self.addCleanup(screen.terminate)
+        with os.fdopen(read_end) as answer:
+            env = dict(PREFIX["env"], DISPLAY=":" + answer.readline().strip())
+        # The session's desktop process keeps the display it started with:
+        # a new session, and the next test gets one without a screen again.
+        subprocess.run(["wineserver", "-k"], env=env, timeout=60)
+        self.addCleanup(subprocess.run, ["wineserver", "-k"], env=env, timeout=60)
+
+        def run(*args, timeout=120):
+            return subprocess.run(["wine"] + list(args), cwd=PREFIX["root"], env=env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, timeout=timeout).returncode
+
+        def windows_titled_pixshrink():
+            return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Pixshrink$"],
+                                  env=env, capture_output=True, text=True).stdout.split()
+
+        make_image(host("C:\\held\\good.jpg"), "1600x1200", "xc:teal")
+        with open(host("C:\\held\\notes.txt"), "w") as f:
+            f.write("not an image\n")
+
+        # Every copy made: the window closes by itself.
+        self.assertEqual(run("start", "/wait", PIXSHRINK, "C:\\held\\good.jpg"), 0)
+        self.assertEqual(identify(host("C:\\held\\good_800.jpg")), "JPEG 800x600")
+        self.assertEqual(windows_titled_pixshrink(), [])
+
+        # A file without a copy: the window waits for a key.
+        held = subprocess.Popen(["wine", "start", "/wait", PIXSHRINK, "C:\\held\\notes.txt"],
+                                cwd=PREFIX["root"], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(held.kill)
+        deadline = time.monotonic() + 60
+        while not windows_titled_pixshrink():
+            self.assertLess(time.monotonic(), deadline, "no console window titled Pixshrink")
+            time.sleep(0.2)
+        time.sleep(3)  # long after its last line
+        [window] = windows_titled_pixshrink()
+        self.assertIsNone(held.poll())
+        os.makedirs(ARTEFACTS, exist_ok=True)
+        shot = os.path.join(ARTEFACTS, "wine-console-held.png")
+        subprocess.run(["import", "-display", env["DISPLAY"], "-window", "root", shot], check=True)
+        print("\nheld console:", shot)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "sleep", "0.3", "key",
+                        "space"], env=env, check=True, timeout=60)
+        self.assertEqual(held.wait(60), 1)
+        self.assertEqual(windows_titled_pixshrink(), [])
+
+        # The same failure in a console shared with cmd: cmd's window, not
+        # Pixshrink's, so it ends at once with the status.
+        self.assertEqual(run("start", "/wait", "cmd", "/c", PIXSHRINK, "C:\\held\\notes.txt",
+                             timeout=60), 1)
+        self.assertEqual(windows_titled_pixshrink(), [])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,157 @@
+#include "posix_launcher.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform.h"
+#include "posix_shell.h"
+
+namespace posix_launcher {
+
+namespace {
+
+// The string escapes of a key file, which are undone before anything else.
+std::string KeyFileEscaped(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    switch (c) {
+      case '\\': escaped += "\\\\"; break;
+      case '\n': escaped += "\\n"; break;
+      case '\t': escaped += "\\t"; break;
+      case '\r': escaped += "\\r"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
+
+std::string ExecWord(const std::string& word) {
+  std::string quoted = "\"";
+  for (const char c : word) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  return KeyFileEscaped(quoted + "\"");
+}
+
+std::string LauncherEntry(const std::string& shortcut, const std::string& program,
+                          const std::string& icon) {
+  std::istringstream lines(shortcut);
+  std::string entry = "# Written by pixshrink --desktop-launcher.\n";
+  bool heading_comments = true;
+  for (std::string line; std::getline(lines, line);) {
+    if (heading_comments && line.rfind('#', 0) == 0) continue;
+    heading_comments = false;
+    if (line.rfind("Exec=", 0) == 0) {
+      line = "Exec=env PIXSHRINK_STARTED_FROM=desktop " + ExecWord(program) + " %F";
+    } else if (line.rfind("Icon=", 0) == 0) {
+      line = "Icon=" + KeyFileEscaped(icon);
+    }
+    entry += line + "\n";
+  }
+  return entry;
+}
+
+}  // namespace posix_launcher
+
+namespace platform {
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path, bool& ok) {
+  std::ifstream file(path, std::ios::binary);
+  ok = file.is_open();
+  std::ostringstream text;
+  if (ok) text << file.rdbuf();
+  return text.str();
+}
+
+void MakeFolders(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    mkdir(folder.substr(0, slash).c_str(), 0777);
+    if (slash == std::string::npos) return;
+  }
+}
+
+std::string FolderFromEnvironment(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] == '/' ? value : fallback;
+}
+
+// A link to `script` in `folder`, replacing an older link of that name but
+// never a file of the user's own.
+bool LinkScript(const std::string& script, const std::string& folder, const std::string& what) {
+  MakeFolders(folder);
+  const std::string link = folder + script.substr(script.rfind('/'));
+  struct stat existing {};
+  if (lstat(link.c_str(), &existing) == 0) {
+    if (!S_ISLNK(existing.st_mode)) {
+      std::cout << what << ": " << link << " is a file of yours; left as it is" << std::endl;
+      return false;
+    }
+    unlink(link.c_str());
+  }
+  if (symlink(script.c_str(), link.c_str()) != 0) {
+    std::cout << what << ": " << link << " not made (" << std::strerror(errno) << ")"
+              << std::endl;
+    return false;
+  }
+  std::cout << what << ": " << link << std::endl;
+  return true;
+}
+
+}  // namespace
+
+int PlaceDesktopLauncher() {
+  const posix_shell::HostFolders folders = posix_shell::CurrentHostFolders();
+  const std::string shipped = folders.program_folder;
+  bool read = false;
+  const std::string shortcut = ReadWholeFile(shipped + "/Shortcut to Pixshrink.exe.lnk", read);
+  if (shipped.empty() || !read) {
+    std::cout << "No launcher written: the shortcut is missing beside this program." << std::endl;
+    return 1;
+  }
+  // The icon beside the program, else the one of the icon theme, by name.
+  const std::string icon = shipped + "/pixshrink.svg";
+  const std::string entry = posix_launcher::LauncherEntry(
+      shortcut, shipped + "/Pixshrink.exe", posix_shell::PathExists(icon) ? icon : "pixshrink");
+  // The name that the installer's shortcut has there, so either replaces the other.
+  const std::string launcher = folders.desktop + "/Pixshrink.exe.desktop";
+  MakeFolders(folders.desktop);
+  std::string error;
+  if (!ReplaceFileWithText(launcher, entry, error)) {
+    std::cout << "Desktop launcher: " << launcher << " not written (" << error << ")"
+              << std::endl;
+    return 1;
+  }
+  // Desktops take only an executable entry for a launcher.
+  struct stat written {};
+  if (stat(launcher.c_str(), &written) == 0) chmod(launcher.c_str(), written.st_mode | S_IXUSR);
+  std::cout << "Desktop launcher: " << launcher << std::endl;
+
+  // The package's script, which Nautilus and Caja read only from each user's folder.
+  char* script = realpath((shipped + "/../../share/pixshrink/Resize with Pixshrink").c_str(),
+                          nullptr);
+  if (script == nullptr) return 0;  // not from the package: no pixshrink command to run
+  const std::string script_path = script;
+  std::free(script);
+  const std::string data_home =
+      FolderFromEnvironment("XDG_DATA_HOME", folders.home + "/.local/share");
+  const std::string config_home =
+      FolderFromEnvironment("XDG_CONFIG_HOME", folders.home + "/.config");
+  const bool nautilus = LinkScript(script_path, data_home + "/nautilus/scripts", "Nautilus");
+  const bool caja = LinkScript(script_path, config_home + "/caja/scripts", "Caja");
+  return nautilus && caja ? 0 : 1;
+}
+
+}  // namespace platform
