@@ -279,7 +279,7 @@ class UnderWine(unittest.TestCase):
 
         self.assertIn("bomb.png: no copy (too large for ImageMagick's limits here)", out)
         self.assertIn("p03b.jpg: no copy (", out)
-        self.assertIn("10 copies in resized; 2 files got none.", out)
+        self.assertIn("10 copies in album\\resized; 2 files got none.", out)
         self.assertEqual(sorted(os.listdir(os.path.join(folder, "resized"))), sorted(good))
         for name in good:
             self.assertEqual(identify(os.path.join(folder, "resized", name)).split()[0], "JPEG")
@@ -407,7 +407,7 @@ class UnderWine(unittest.TestCase):
 
         status, out = wine(PIXSHRINK, "C:\\names")
 
-        self.assertEqual(status, 0, out)
+        self.assertEqual(status, 1, out)  # some files got no copy
         for name in ("CON.jpg", "aux.png"):
             self.assertIn("%s: no copy (Windows programs cannot open a file named after a device"
                           % name, out)
@@ -452,7 +452,7 @@ class UnderWine(unittest.TestCase):
 
         status, out = wine(PIXSHRINK, "C:\\reasons")
 
-        self.assertEqual(status, 0, out)
+        self.assertEqual(status, 1, out)  # some files got no copy
         for name, (_, reason) in files.items():
             self.assertIn("%s: no copy (%s)\n" % (name, reason), out)
         self.assertIn("1 copy in reasons\\resized; 9 files got none.", out)
@@ -690,7 +690,7 @@ class OnAWindowsHost(unittest.TestCase):
         screen = self.screen(tmux)
         self.assertIn("converting: C:\\console\n", screen)
         self.assertIn("\nΩmega notes.txt: no copy (", screen)
-        self.assertIn("1 copy in resized", screen)
+        self.assertIn("1 copy in console\\resized", screen)
 
     @staticmethod
     def screen(tmux):
@@ -779,11 +779,11 @@ class OnAWindowsHost(unittest.TestCase):
                                      cwd=PREFIX["root"], env=PREFIX["env"],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
-        temporary = os.path.join(folder, ".pixshrink-partial-0.jpg")
         # Wine sets the attribute just after it creates the file.
         seen_hidden = False
         while pixshrink.poll() is None and not seen_hidden:
-            seen_hidden = hidden(temporary)
+            seen_hidden = any(hidden(os.path.join(folder, name)) for name in os.listdir(folder)
+                              if name.startswith(".pixshrink-partial-"))
             time.sleep(0.01)
         self.assertTrue(seen_hidden, "the temporary file was never hidden")
         self.assertEqual(pixshrink.wait(timeout=300), 0)
