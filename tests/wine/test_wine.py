@@ -413,6 +413,32 @@ class UnderWine(unittest.TestCase):
             with open(os.path.join(folder, name), "rb") as f:
                 self.assertEqual(f.read(), data, name)
 
+    def test_9_file_items_never_replace_a_dropped_file_nor_share_a_copy(self):
+        h = host("C:\\items")
+        make_image(os.path.join(h, "beach.png"), "300x200", "xc:red")
+        make_image(os.path.join(h, "beach_800.jpg"), "1200x1200", "xc:blue")
+        make_image(os.path.join(h, "\u00c4pfel.png"), "400x100", "xc:green")
+        make_image(os.path.join(h, "\u00e4pfel.gif"), "100x400", "xc:green")
+        saved = {}
+        for name in os.listdir(h):
+            with open(os.path.join(h, name), "rb") as f:
+                saved[name] = f.read()
+
+        status, out = wine(PIXSHRINK, "C:\\items\\beach.png", "C:\\items\\beach_800.jpg",
+                           "C:\\items\\\u00c4pfel.png", "C:\\items\\\u00e4pfel.gif")
+
+        self.assertEqual(status, 0, out)
+        self.assertIn("copy named C:\\items\\beach_800 (2).jpg, since C:\\items\\beach_800.jpg "
+                      "is a dropped file\n", out)
+        copies = {"beach_800 (2).jpg": "JPEG 800x533", "beach_800_800.jpg": "JPEG 800x800",
+                  "\u00c4pfel_800.jpg": "JPEG 800x200", "\u00e4pfel_800 (2).jpg": "JPEG 200x800"}
+        self.assertEqual(sorted(os.listdir(h)), sorted(list(saved) + list(copies)))
+        for copy, expected in copies.items():
+            self.assertEqual(identify(os.path.join(h, copy)), expected, copy)
+        for name, data in saved.items():
+            with open(os.path.join(h, name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+
 
 if __name__ == "__main__":
     unittest.main()
