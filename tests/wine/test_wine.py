@@ -385,6 +385,8 @@ class UnderWine(unittest.TestCase):
         files = {  # name, its bytes, the reason shown
             "notes.txt": (b"day one\r\n", "not an image"),
             "IMG_0002.xmp": (b'<x:xmpmeta xmlns:x="adobe:ns:meta/"></x:xmpmeta>', "not an image"),
+            # Read by its wide name: a name outside the code page is no exception.
+            "\u03a9mega.xmp": (b'<x:xmpmeta xmlns:x="adobe:ns:meta/"></x:xmpmeta>', "not an image"),
             "page.jpg": (b"<!DOCTYPE html><html></html>", "not an image"),
             "clip.MOV": (b"\0\0\0\x14ftypqt  \0\0\2\0qt  " + bytes(64), "a video, not an image"),
             "IMG_0003.CR2": (b"II*\0\x10\0\0\0CR\x02\0" + bytes(4000),
@@ -407,7 +409,7 @@ class UnderWine(unittest.TestCase):
         self.assertEqual(status, 0, out)
         for name, (_, reason) in files.items():
             self.assertIn("%s: no copy (%s)\n" % (name, reason), out)
-        self.assertIn("1 copy in reasons\\resized; 9 files got none.", out)
+        self.assertIn("1 copy in reasons\\resized; 10 files got none.", out)
         self.assertEqual(os.listdir(os.path.join(folder, "resized")), ["photo.jpg"])
         for name, (data, _) in files.items():
             with open(os.path.join(folder, name), "rb") as f:
