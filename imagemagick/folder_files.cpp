@@ -9,6 +9,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The adapter's own half-written copies (hidden on POSIX by their dot, and
+// on Windows by an attribute that a killed run may not have set yet) are
+// never a folder's files.
+constexpr char kTemporaryPrefix[] = ".pixshrink-partial-";
+
 // Why an entry that is not a listed file gets no copy; empty for folders and
 // hidden entries, which are not the folder's files at all.
 std::string OtherEntryReason(const fs::directory_entry& entry) {
@@ -34,11 +39,13 @@ std::vector<std::string> FolderFiles(const fs::path& folder, std::string& error,
   std::error_code failure;
   for (fs::directory_iterator it(folder, failure), end; !failure && it != end;
        it.increment(failure)) {
+    const std::string name = adapter_os::PathText(it->path().filename());
+    if (name.rfind(kTemporaryPrefix, 0) == 0) continue;
     if (adapter_os::IsListedFile(*it)) {
-      names.push_back(adapter_os::PathText(it->path().filename()));
+      names.push_back(name);
     } else if (others != nullptr) {
       const std::string reason = OtherEntryReason(*it);
-      if (!reason.empty()) others->push_back({adapter_os::PathText(it->path().filename()), reason});
+      if (!reason.empty()) others->push_back({name, reason});
     }
   }
   if (failure) error = failure.message();

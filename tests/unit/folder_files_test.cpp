@@ -17,7 +17,7 @@ TEST(FolderFiles, EveryRegularVisibleFileInNameOrder) {
   fs::remove_all(folder);
   fs::create_directories(folder / "resized");
   for (const char* name : {"b.png", "-resize.png", "@list.png", "jpg:photo.png", "noext",
-                           ".hidden.png", "a%d.png", "p[1].png", "A.png"}) {
+                           ".hidden.png", ".pixshrink-partial-7.jpg", "a%d.png", "p[1].png", "A.png"}) {
     std::ofstream(folder / name) << "x";
   }
   fs::create_symlink("b.png", folder / "link.png");
