@@ -58,7 +58,7 @@ bool LooksLikeText(const std::string& head) {
   });
 }
 
-// Text ImageMagick draws a picture from: SVG, XPM, plain PNM.
+// Text ImageMagick draws a picture from: SVG, XPM.
 bool IsImageText(const std::string& head) {
   std::size_t start = StartsWith(head, "\xEF\xBB\xBF") ? 3 : 0;
   while (start < head.size() && std::isspace(static_cast<unsigned char>(head[start]))) ++start;
@@ -68,9 +68,13 @@ bool IsImageText(const std::string& head) {
       text.find("<svg") != std::string::npos) {
     return true;
   }
-  if (StartsWith(text, "/* XPM */")) return true;
-  return text.size() >= 3 && text[0] == 'P' && text[1] >= '1' && text[1] <= '3' &&
-         std::isspace(static_cast<unsigned char>(text[2]));
+  return StartsWith(text, "/* XPM */");
+}
+
+// Netpbm: "P1" to "P7" and a blank, the pixels after it as text or bytes.
+bool IsNetpbm(const std::string& head) {
+  return head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7' &&
+         std::isspace(static_cast<unsigned char>(head[2]));
 }
 
 FileKind KindOfTiff(const std::string& name) {
@@ -128,7 +132,7 @@ FileKind KindOfContent(const std::string& head, const std::string& name) {
     if (StartsWith(head, mark)) return FileKind::kVideo;
   }
   if (IsTransportStream(head)) return FileKind::kVideo;
-  if (IsImageText(head)) return FileKind::kImage;
+  if (IsImageText(head) || IsNetpbm(head)) return FileKind::kImage;
   if (LooksLikeText(head)) return FileKind::kText;
   // Marks of two bytes are weak: asked only of files that are not text.
   if (StartsWith(head, "BM") || (head.size() >= 3 && head[0] == '\x0A' && head[2] == '\x01')) {

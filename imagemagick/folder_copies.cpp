@@ -73,7 +73,8 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
     return 1;
   }
   std::string listing_error;
-  const std::vector<std::string> listed = FolderFiles(".", listing_error);
+  std::vector<OtherEntry> others;
+  const std::vector<std::string> listed = FolderFiles(".", listing_error, &others);
   if (!listing_error.empty()) {
     adapter_os::WriteStandardError("No copies made: this folder cannot be read (" +
                                    EscapedForConsole(listing_error) + ").\n");
@@ -94,8 +95,9 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
   progress.on_terminal = adapter_os::StandardOutputIsTerminal();
   const std::size_t columns = adapter_os::TerminalColumns();
   if (columns > 0) progress.columns = columns;
-  progress.total = listed.size();
+  progress.total = listed.size() + others.size();
   for (const std::string& line : plan.renamed) ShowNote(progress, line);
+  for (const OtherEntry& other : others) ShowFinished(progress, other.name, false, other.reason);
   for (std::size_t i = 0; i < plan.refused.size(); ++i) {
     ShowFinished(progress, plan.refused[i], false, plan.reasons[i]);
   }

@@ -7,16 +7,53 @@
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> FolderFiles(const fs::path& folder, std::string& error) {
+namespace {
+
+// The adapter's own half-written copies (hidden on POSIX by their dot, and
+// on Windows by an attribute that a killed run may not have set yet) are
+// never a folder's files.
+constexpr char kTemporaryPrefix[] = ".pixshrink-partial-";
+
+// Why an entry that is not a listed file gets no copy; empty for folders and
+// hidden entries, which are not the folder's files at all.
+std::string OtherEntryReason(const fs::directory_entry& entry) {
+  std::error_code error;
+  const std::string name = adapter_os::PathText(entry.path().filename());
+  if (name.empty() || name[0] == '.' || entry.is_directory(error)) return {};
+  if (entry.is_symlink(error) && !fs::exists(entry.status(error))) {
+    return "a link to a file that does not exist";
+  }
+  const fs::file_type type = entry.symlink_status(error).type();
+  if (type == fs::file_type::fifo || type == fs::file_type::socket ||
+      type == fs::file_type::block || type == fs::file_type::character) {
+    return "not a file but a pipe or device";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> FolderFiles(const fs::path& folder, std::string& error,
+                                     std::vector<OtherEntry>* others) {
   std::vector<std::string> names;
   std::error_code failure;
   for (fs::directory_iterator it(folder, failure), end; !failure && it != end;
        it.increment(failure)) {
-    if (!adapter_os::IsListedFile(*it)) continue;
-    names.push_back(adapter_os::PathText(it->path().filename()));
+    const std::string name = adapter_os::PathText(it->path().filename());
+    if (name.rfind(kTemporaryPrefix, 0) == 0) continue;
+    if (adapter_os::IsListedFile(*it)) {
+      names.push_back(name);
+    } else if (others != nullptr) {
+      const std::string reason = OtherEntryReason(*it);
+      if (!reason.empty()) others->push_back({name, reason});
+    }
   }
   if (failure) error = failure.message();
   std::sort(names.begin(), names.end());
+  if (others != nullptr) {
+    std::sort(others->begin(), others->end(),
+              [](const OtherEntry& a, const OtherEntry& b) { return a.name < b.name; });
+  }
   return names;
 }
 

@@ -7,8 +7,15 @@
 #include <vector>
 
 // File names (not paths) in byte order; `error` is set when the folder
-// cannot be listed.
-std::vector<std::string> FolderFiles(const std::filesystem::path& folder, std::string& error);
+// cannot be listed. Entries that are neither such files nor folders nor
+// hidden (a link to nothing, a named pipe, a device) go to `others` with the
+// reason they get no copy, so that every entry is accounted for.
+struct OtherEntry {
+  std::string name;
+  std::string reason;
+};
+std::vector<std::string> FolderFiles(const std::filesystem::path& folder, std::string& error,
+                                     std::vector<OtherEntry>* others = nullptr);
 
 // Why programs on Windows cannot open a file of this name as it is given
 // (a device name such as CON.jpg or aux.png, or a name ending in a dot or a

@@ -133,6 +133,12 @@ class RealFolders(E2ETestCase):
             self.box.make_file(album, "clip.mp4", data=mov().replace(b"qt  ", b"isom"))
             grey_png(self.box.path(album, "scan.png"), 6614, 9354)  # A4 at 800 dpi
 
+        def odd_entries(album):
+            os.makedirs(self.box.path(album))
+            make_image(self.box.path(album, "a.png"), "200x200")
+            os.symlink("gone.png", self.box.path(album, "dangling.png"))
+            os.mkfifo(self.box.path(album, "pipe.png"))  # would block a reader
+
         cases = [  # fixture, copies made (name -> size), lines on the console, summary
             ("phone", phone, {"IMG_0001.jpg": "JPEG 100x75", "IMG_0002.jpg": "JPEG 75x100"},
              ["IMG_0001.AAE: no copy (not an image)",
@@ -159,6 +165,10 @@ class RealFolders(E2ETestCase):
               "notes.txt: no copy (not an image)",
               "scan.png: no copy (too large for ImageMagick's limits here)"],
              "0 copies in reasons/resized; 5 files got none."),
+            ("odd", odd_entries, {"a.jpg": "JPEG 100x100"},
+             ["dangling.png: no copy (a link to a file that does not exist)",
+              "pipe.png: no copy (not a file but a pipe or device)"],
+             "1 copy in odd/resized; 2 files got none."),
         ]
         for album, fixture, copies, lines, summary in cases:
             with self.subTest(album):
@@ -171,6 +181,18 @@ class RealFolders(E2ETestCase):
                 self.assertEqual(made, sorted(copies))
                 for name, size in copies.items():
                     self.assertEqual(dimensions(self.box.path(album, "resized", name)), size, name)
+
+    def test_sidecars_and_videos_dropped_as_files_get_their_reason(self):
+        self.box.make_file("IMG_0002.xmp", data=XMP)
+        self.box.make_file("IMG_0001.AAE", data=AAE)
+        self.box.make_file("IMG_0001.MOV", data=mov())
+        result = self.drop("IMG_0002.xmp", "IMG_0001.AAE", "IMG_0001.MOV")
+        self.assertEqual(result.stderr.decode(),
+                         "IMG_0002.xmp: no copy (not an image)\n"
+                         "IMG_0001.AAE: no copy (not an image)\n"
+                         "IMG_0001.MOV: no copy (a video, not an image)\n")
+        self.assertEqual(sorted(os.listdir(self.box.work)),
+                         ["IMG_0001.AAE", "IMG_0001.MOV", "IMG_0002.xmp"])
 
     def test_a_copy_never_replaces_a_dropped_file(self):
         for order in (["beach.png", "beach_100.jpg"], ["beach_100.jpg", "beach.png"]):

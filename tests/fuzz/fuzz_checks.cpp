@@ -2,7 +2,10 @@
 
 #include <sstream>
 
+#include "case_folding.h"
 #include "commands.h"
+#include "console_text.h"
+#include "file_kind.h"
 #include "copy_geometry.h"
 #include "image_limits.h"
 #include "jpeg_file.h"
@@ -82,5 +85,24 @@ std::string CheckImageHeader(const std::string& bytes) {
       return "decoded smaller than the copy";
     }
   }
+  return "";
+}
+
+std::string CheckFileName(const std::string& bytes) {
+  const std::string shown = EscapedForConsole(bytes);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(shown[i]);
+    if (c < 0x20 || c == 0x7F) return "a control character shown raw";
+    const bool c1 = c == 0xC2 && i + 1 < shown.size() &&
+                    static_cast<unsigned char>(shown[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(shown[i + 1]) < 0xA0;
+    if (c1) return "a C1 control character shown raw";
+  }
+  if (EscapedForConsole(shown) != shown) return "escaped text is not plain text";
+  for (const std::size_t width : {0U, 1U, 3U, 10U, 79U}) {
+    if (DisplayWidth(FitToWidth(shown, width)) > width) return "line wider than its width";
+  }
+  if (CaseFolded(CaseFolded(bytes)) != CaseFolded(bytes)) return "case folding not stable";
+  KindOfContent(bytes, bytes);
   return "";
 }

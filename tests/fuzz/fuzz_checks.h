@@ -16,3 +16,8 @@ std::string CheckCommandLine(const std::string& text);
 // Any file's bytes read as an image header give no size or a sane one, and
 // the reduced decode size for it is never larger than half the image.
 std::string CheckImageHeader(const std::string& bytes);
+
+// Any file name (any bytes) is shown on the console without a control
+// character, fitted to a width it keeps; its case folding is stable; and any
+// file's first bytes have a kind.
+std::string CheckFileName(const std::string& bytes);

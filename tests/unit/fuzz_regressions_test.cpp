@@ -16,6 +16,7 @@ TEST(FuzzRegressions, KeptInputsStillPass) {
       {"preferences", CheckPreferencesText},
       {"command_line", CheckCommandLine},
       {"image_header", CheckImageHeader},
+      {"file_name", CheckFileName},
   };
   for (const auto& [target, check] : targets) {
     const fs::path folder = fs::path(FUZZ_REGRESSIONS_DIR) / target;

@@ -433,6 +433,8 @@ class UnderWine(unittest.TestCase):
         files = {  # name, its bytes, the reason shown
             "notes.txt": (b"day one\r\n", "not an image"),
             "IMG_0002.xmp": (b'<x:xmpmeta xmlns:x="adobe:ns:meta/"></x:xmpmeta>', "not an image"),
+            # Read by its wide name: a name outside the code page is no exception.
+            "\u03a9mega.xmp": (b'<x:xmpmeta xmlns:x="adobe:ns:meta/"></x:xmpmeta>', "not an image"),
             "page.jpg": (b"<!DOCTYPE html><html></html>", "not an image"),
             "clip.MOV": (b"\0\0\0\x14ftypqt  \0\0\2\0qt  " + bytes(64), "a video, not an image"),
             "IMG_0003.CR2": (b"II*\0\x10\0\0\0CR\x02\0" + bytes(4000),
@@ -455,10 +457,36 @@ class UnderWine(unittest.TestCase):
         self.assertEqual(status, 1, out)  # some files got no copy
         for name, (_, reason) in files.items():
             self.assertIn("%s: no copy (%s)\n" % (name, reason), out)
-        self.assertIn("1 copy in reasons\\resized; 9 files got none.", out)
+        self.assertIn("1 copy in reasons\\resized; 10 files got none.", out)
         self.assertEqual(os.listdir(os.path.join(folder, "resized")), ["photo.jpg"])
         for name, (data, _) in files.items():
             with open(os.path.join(folder, name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+
+    def test_9_file_items_never_replace_a_dropped_file_nor_share_a_copy(self):
+        h = host("C:\\items")
+        make_image(os.path.join(h, "beach.png"), "300x200", "xc:red")
+        make_image(os.path.join(h, "beach_800.jpg"), "1200x1200", "xc:blue")
+        make_image(os.path.join(h, "\u00c4pfel.png"), "400x100", "xc:green")
+        make_image(os.path.join(h, "\u00e4pfel.gif"), "100x400", "xc:green")
+        saved = {}
+        for name in os.listdir(h):
+            with open(os.path.join(h, name), "rb") as f:
+                saved[name] = f.read()
+
+        status, out = wine(PIXSHRINK, "C:\\items\\beach.png", "C:\\items\\beach_800.jpg",
+                           "C:\\items\\\u00c4pfel.png", "C:\\items\\\u00e4pfel.gif")
+
+        self.assertEqual(status, 0, out)
+        self.assertIn("copy named C:\\items\\beach_800 (2).jpg, since C:\\items\\beach_800.jpg "
+                      "is a dropped file\n", out)
+        copies = {"beach_800 (2).jpg": "JPEG 800x533", "beach_800_800.jpg": "JPEG 800x800",
+                  "\u00c4pfel_800.jpg": "JPEG 800x200", "\u00e4pfel_800 (2).jpg": "JPEG 200x800"}
+        self.assertEqual(sorted(os.listdir(h)), sorted(list(saved) + list(copies)))
+        for copy, expected in copies.items():
+            self.assertEqual(identify(os.path.join(h, copy)), expected, copy)
+        for name, data in saved.items():
+            with open(os.path.join(h, name), "rb") as f:
                 self.assertEqual(f.read(), data, name)
 
 
