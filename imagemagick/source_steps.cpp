@@ -45,13 +45,18 @@ std::string FirstFile(const std::vector<fs::path>& candidates) {
 
 }  // namespace
 
-ProfileFiles FindProfileFiles() {
-  const fs::path shipped = adapter_os::ShippedFileFolder();
-  // Debian's: ghostscript's common files, and icc-profiles-free or colord.
-  const fs::path system = "/usr/share/color/icc";
-  return {FirstFile({shipped / "cmyk.icc", system / "ghostscript/default_cmyk.icc"}),
-          FirstFile({shipped / "sRGB.icc", system / "sRGB.icc", system / "colord/sRGB.icc",
-                     system / "ghostscript/srgb.icc"})};
+std::string SrgbProfile() {
+  static const unsigned char bytes[] = {
+#include "srgb_profile.inc"
+  };
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+ProfileFiles FindProfileFiles(ScratchFiles& scratch) {
+  // Debian's libgs-common holds the same profile.
+  return {FirstFile({adapter_os::ShippedFileFolder() / "cmyk.icc",
+                     "/usr/share/color/icc/ghostscript/default_cmyk.icc"}),
+          scratch.Write(SrgbProfile(), ".icc")};
 }
 
 SourceSteps SourceStepsOf(const SourceTraits& traits, const ProfileFiles& profiles,
@@ -61,6 +66,7 @@ SourceSteps SourceStepsOf(const SourceTraits& traits, const ProfileFiles& profil
   steps.orientation = traits.orientation;
   if (traits.cmyk) {
     steps.to_srgb = true;
+    steps.scratch = scratch;
     // Without a CMYK profile of either kind only a plain conversion is left.
     if (traits.has_colour_profile || !profiles.cmyk.empty()) steps.srgb_profile = profiles.srgb;
     if (!traits.has_colour_profile && !steps.srgb_profile.empty()) steps.assumed_profile = profiles.cmyk;
@@ -84,9 +90,8 @@ SourceSteps SourceStepsFor(const fs::path& source) {
   std::ifstream in(source, std::ios::binary);
   if (!in) return {};
   const SourceTraits traits = ReadSourceTraits(in);
-  const bool plain = !traits.cmyk && !traits.heif;
-  return SourceStepsOf(traits, plain ? ProfileFiles{} : FindProfileFiles(),
-                       std::make_shared<ScratchFiles>());
+  auto scratch = std::make_shared<ScratchFiles>();
+  return SourceStepsOf(traits, traits.cmyk ? FindProfileFiles(*scratch) : ProfileFiles{}, scratch);
 }
 
 void AddReadingSteps(const SourceSteps& steps, std::vector<std::string>& args) {

@@ -41,13 +41,15 @@ struct SourceSteps {
 // The steps for the file at `source`, read from its header.
 SourceSteps SourceStepsFor(const std::filesystem::path& source);
 
-// The profiles that CMYK sources are converted with: shipped beside the
-// adapter, else the system's own; empty where none is found.
+// The profiles that CMYK sources are converted with: the CMYK one assumed
+// for sources without their own, shipped beside the adapter, else the
+// system's; sRGB, the adapter's own, written to `scratch`. Empty where
+// there is none.
 struct ProfileFiles {
   std::string cmyk;
   std::string srgb;
 };
-ProfileFiles FindProfileFiles();
+ProfileFiles FindProfileFiles(ScratchFiles& scratch);
 
 // The steps from the traits; `scratch` receives the files that HEIF
 // profiles are written to.

@@ -150,7 +150,6 @@ class ColourAndOrientation(E2ETestCase):
     def test_a_folder_with_the_shipped_profiles(self):
         """No install: the adapter of the shipped folder, its profiles beside it."""
         self.assertTrue(os.path.isfile(os.path.join(DIST, "cmyk.icc")))
-        self.assertTrue(os.path.isfile(os.path.join(DIST, "sRGB.icc")))
         self.copy_fixtures(self.box.path("card"))
         result = self.box.pixshrink("card")
         self.assertEqual(result.returncode, 0, result.stderr)

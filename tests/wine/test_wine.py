@@ -17,8 +17,12 @@ import struct
 import subprocess
 import tempfile
 import time
+import sys
 import unittest
 from xml.etree import ElementTree
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import test_colour as colour  # noqa: E402  (its fixtures and checks)
 
 BUILD = os.environ.get("PIXSHRINK_WINDOWS_BUILD") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build-windows")
@@ -28,6 +32,8 @@ MAGICK = os.environ.get("PIXSHRINK_WINDOWS_MAGICK") or os.path.join(
     BUILD, "imagemagick-windows", "magick.exe")
 SHIPPED = ["convert.exe", "Pixshrink.exe", "mogrify.exe", "pixshrink_preferences.txt",
            "Shortcut to Pixshrink.exe.lnk"]
+# Beside the adapter in the shipped folder, for CMYK sources without a profile.
+PROFILES = ["cmyk.icc"]
 PIXSHRINK = "C:\\PROGRA~1\\PIXSHR~1\\Pixshrink.exe"
 INSTALL = "C:\\Program Files\\Pixshrink\\"
 IMAGEMAGICK = "C:\\Program Files\\ImageMagick-7.0.8-Q16"
@@ -162,7 +168,7 @@ class UnderWine(unittest.TestCase):
     """In order: the installer, then the installed programs."""
 
     def test_1_installer_puts_the_files_in_place(self):
-        self.assertEqual(sorted(os.listdir(DIST)), sorted(SHIPPED + ["installer.exe"]))
+        self.assertEqual(sorted(os.listdir(DIST)), sorted(SHIPPED + PROFILES + ["installer.exe"]))
         status, out = wine("installer.exe", cwd=PREFIX["shipped"])
         self.assertEqual(status, 0)
         ours = [line for line in out.split("\n") if line.startswith(("mkdir ", "copy "))]
@@ -888,6 +894,59 @@ class OnAWindowsHost(unittest.TestCase):
         self.assertEqual(run("start", "/wait", "cmd", "/c", PIXSHRINK, "C:\\held\\notes.txt",
                              timeout=60), 1)
         self.assertEqual(windows_titled_pixshrink(), [])
+    def test_7_colour_orientation_and_largest_picture(self):
+        """The colour fixtures through the real ImageMagick 7 for Windows, which
+        reads all of them: as file items with the installed adapter, and as a
+        folder with the shipped folder's adapter, its profiles beside it."""
+        fixtures = os.path.join(PREFIX["root"], "colour-fixtures")
+        os.makedirs(fixtures)
+        colour.make_fixtures(fixtures)
+        references = {}
+        for name, (_, _, (source, steps)) in colour.FIXTURES.items():
+            references[name] = os.path.join(fixtures, "reference-" + name + ".png")
+            colour.run("convert", os.path.join(fixtures, source), *steps, references[name])
+        items = host("C:\\colour")
+        os.makedirs(os.path.join(items, "card", "resized"))
+        # This ImageMagick reads no AVIF.
+        fixtures_read = [name for name in colour.FIXTURES if not name.endswith(".avif")]
+        for name in fixtures_read:
+            shutil.copy(os.path.join(fixtures, name), items)
+            shutil.copy(os.path.join(fixtures, name), os.path.join(items, "card"))
+
+        def check(name, copy, managed=True):
+            size, with_exif, _ = colour.FIXTURES[name]
+            self.assertEqual(colour.identify(copy, "%m %wx%h %[colorspace]"),
+                             "JPEG %s sRGB" % size)
+            tags = colour.exif(copy, "Orientation", "DateTimeOriginal", "Make",
+                               "ProfileDescription", "ColorComponents")
+            self.assertEqual(tags.get("ColorComponents"), "3")
+            self.assertEqual(tags.get("Orientation", "1"), "1")
+            if with_exif:
+                self.assertEqual(tags.get("DateTimeOriginal"), "2024:05:06 07:08:09")
+                self.assertEqual(tags.get("Make"), "TestCam")
+            if name.startswith("adobe"):
+                self.assertIn("Adobe RGB", tags.get("ProfileDescription", ""))
+            if managed:
+                self.assertGreaterEqual(colour.psnr(references[name], copy), 38.0)
+
+        status, out = wine(PIXSHRINK, *["C:\\colour\\" + name for name in fixtures_read])
+        self.assertEqual(status, 0, out)
+        for name in fixtures_read:
+            with self.subTest(name):
+                # The installer copies no CMYK profile: an installed adapter
+                # turns a CMYK source without one of its own into RGB all the same.
+                check(name, os.path.join(items, name.rsplit(".", 1)[0] + "_800.jpg"),
+                      managed=not name.startswith(("cmyk.", "ycck.")))
+
+        shipped = "Z:" + os.path.join(PREFIX["shipped"], "mogrify.exe").replace("/", "\\")
+        status, out = wine(shipped, "-format", "jpg", "-resize", "800x800", "-path", "resized",
+                           "*.*", cwd=os.path.join(items, "card"))
+        self.assertEqual(status, 0, out)
+        for name in fixtures_read:
+            with self.subTest("folder " + name):
+                check(name, os.path.join(items, "card", "resized", name.rsplit(".", 1)[0] + ".jpg"))
+        self.assertEqual([n for top, _, names in os.walk(host("C:\\users")) for n in names
+                          if n.startswith("pixshrink-") and n.endswith((".icc", ".exif"))], [])
 
 
 if __name__ == "__main__":
