@@ -525,10 +525,16 @@ class OnAWindowsHost(unittest.TestCase):
         self.addCleanup(lambda: [os.remove(decoy) for decoy in decoys])
         make_image(host("C:\\none\\file.png"), "100x100", "xc:red")
         make_image(host("C:\\none\\folder\\a.jpg"), "100x100", "xc:red")
+        # Nor is a dropped folder's own magick.exe, the adapter's current folder.
+        shutil.copy(RECORDER, host("C:\\none\\folder\\magick.exe"))
         before = files_under(host("C:\\none"))
         recorded_calls()
         with imagemagick_unregistered():
+            _, adapter_out = wine(INSTALL + "mogrify.exe", "-format", "jpg", "-resize",
+                                  "800x800", "-path", "resized", "*.*",
+                                  cwd=host("C:\\none\\folder"))
             status, out = wine(PIXSHRINK, "C:\\none\\file.png", "C:\\none\\folder")
+        self.assertNotIn("[magick.exe ran]", adapter_out)
         self.assertNotEqual(status, 0)
         self.assertEqual(out, "ImageMagick was not found: looked for magick.exe in "
                               "C:\\PROGRA~1\\PIXSHR~1\\, then for magick.exe (or convert.exe "
