@@ -668,6 +668,11 @@ class OnAWindowsHost(unittest.TestCase):
 
         folder = host("C:\\hidden")
         make_image(os.path.join(folder, "big.png"), "7000x5000", "gradient:red-blue")
+        try:
+            os.setxattr(os.path.join(folder, "big.png"), "user.probe", b"1")
+            os.removexattr(os.path.join(folder, "big.png"), "user.probe")
+        except OSError:
+            self.skipTest("this file system keeps no extended attributes, so wine keeps none")
         pixshrink = subprocess.Popen(["wine", PIXSHRINK, "C:\\hidden\\big.png"],
                                      cwd=PREFIX["root"], env=PREFIX["env"],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
