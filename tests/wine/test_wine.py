@@ -672,10 +672,16 @@ class OnAWindowsHost(unittest.TestCase):
         self.addCleanup(lambda: [os.remove(decoy) for decoy in decoys])
         make_image(host("C:\\none\\file.png"), "100x100", "xc:red")
         make_image(host("C:\\none\\folder\\a.jpg"), "100x100", "xc:red")
+        # Nor is a dropped folder's own magick.exe, the adapter's current folder.
+        shutil.copy(RECORDER, host("C:\\none\\folder\\magick.exe"))
         before = files_under(host("C:\\none"))
         recorded_calls()
         with imagemagick_unregistered():
+            _, adapter_out = wine(INSTALL + "mogrify.exe", "-format", "jpg", "-resize",
+                                  "800x800", "-path", "resized", "*.*",
+                                  cwd=host("C:\\none\\folder"))
             status, out = wine(PIXSHRINK, "C:\\none\\file.png", "C:\\none\\folder")
+        self.assertNotIn("[magick.exe ran]", adapter_out)
         self.assertNotEqual(status, 0)
         self.assertEqual(out, "ImageMagick was not found: looked for magick.exe in "
                               "C:\\PROGRA~1\\PIXSHR~1\\, then for magick.exe (or convert.exe "
@@ -809,6 +815,11 @@ class OnAWindowsHost(unittest.TestCase):
 
         folder = host("C:\\hidden")
         make_image(os.path.join(folder, "big.png"), "7000x5000", "gradient:red-blue")
+        try:
+            os.setxattr(os.path.join(folder, "big.png"), "user.probe", b"1")
+            os.removexattr(os.path.join(folder, "big.png"), "user.probe")
+        except OSError:
+            self.skipTest("this file system keeps no extended attributes, so wine keeps none")
         pixshrink = subprocess.Popen(["wine", PIXSHRINK, "C:\\hidden\\big.png"],
                                      cwd=PREFIX["root"], env=PREFIX["env"],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
