@@ -142,16 +142,20 @@ class DropOnTheDesktopLauncher(DesktopCase):
         trace = os.path.join(self.box.root, "trace")
         self.use_terminal("strace -f -qq -s 4096 -e trace=execve -e signal=none -o %s "
                           "xterm -e %%s" % trace)
+        # LeakSanitizer cannot work under strace (a sanitized build's check).
+        self.env["ASAN_OPTIONS"] = self.env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
         name = "beach $(touch pwned) 'x'.png"
         make_image(self.box.path(name), "1600x400", "gradient:gold-teal")
         self.drag_the_only_item_onto_the_launcher("desktop-launcher.png")
         copy = self.box.path("beach $(touch pwned) 'x'_800.jpg")
         wait_for(lambda: os.path.exists(copy), "the copy")
         # Every copy made: the terminal goes away by itself.
-        wait_for(lambda: not self.window_named("Pixshrink") and
-                 not subprocess.run(["pgrep", "-f", trace], capture_output=True).stdout,
-                 "the terminal to close by itself")
-        print("\nafter a good drop:", self.screen.screenshot("desktop-drop.png"))
+        try:
+            wait_for(lambda: not self.window_named("Pixshrink") and
+                     not subprocess.run(["pgrep", "-f", trace], capture_output=True).stdout,
+                     "the terminal to close by itself")
+        finally:
+            print("\nafter a good drop:", self.screen.screenshot("desktop-drop.png"))
         self.assertEqual(dimensions(copy), "JPEG 800x200")
         self.assertFalse(os.path.exists(self.box.path("pwned")))
         # The shortcut's own command, in the terminal, with the file as one word,
