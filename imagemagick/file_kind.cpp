@@ -71,10 +71,17 @@ bool IsImageText(const std::string& head) {
   return StartsWith(text, "/* XPM */");
 }
 
-// Netpbm: "P1" to "P7" and a blank, the pixels after it as text or bytes.
+// Netpbm: "P1" to "P7", blanks, then its width (or a comment, or P7's
+// "WIDTH"); the pixels after it as text or bytes. ("P1 agenda" is a note.)
 bool IsNetpbm(const std::string& head) {
-  return head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7' &&
-         std::isspace(static_cast<unsigned char>(head[2]));
+  if (head.size() < 4 || head[0] != 'P' || head[1] < '1' || head[1] > '7' ||
+      !std::isspace(static_cast<unsigned char>(head[2]))) {
+    return false;
+  }
+  std::size_t at = 3;
+  while (at < head.size() && std::isspace(static_cast<unsigned char>(head[at]))) ++at;
+  return at < head.size() && (std::isdigit(static_cast<unsigned char>(head[at])) ||
+                              head[at] == '#' || StartsWith(head, "WIDTH", at));
 }
 
 FileKind KindOfTiff(const std::string& name) {

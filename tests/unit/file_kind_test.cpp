@@ -45,6 +45,7 @@ TEST(KindOfContent, ImagesVideosRawsAndTextByTheirFirstBytes) {
       {"SVG without a declaration", "  <svg width=\"10\">", "a.svg", FileKind::kImage},
       {"PGM", Bytes("P5\n2 1\n255\n\0\xff", 13), "a.pgm", FileKind::kImage},
       {"plain PBM", "P1\n2 1\n0 1\n", "a.pbm", FileKind::kImage},
+      {"a note that starts like one", "P1 agenda\n", "notes.txt", FileKind::kText},
       {"CR2", Bytes("II*\0\x10\0\0\0CR\x02\0", 12), "IMG_1.CR2", FileKind::kCameraRaw},
       {"NEF (TIFF inside)", Bytes("MM\0*\0\0\0\x08", 8), "DSC_1.NEF", FileKind::kCameraRaw},
       {"DNG (TIFF inside)", Bytes("II*\0\x08\0\0\0", 8), "a.dng", FileKind::kCameraRaw},
