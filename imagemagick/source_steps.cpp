@@ -43,14 +43,15 @@ std::string FirstFile(const std::vector<fs::path>& candidates) {
   return {};
 }
 
-}  // namespace
-
+// icc-profiles-free's sRGB.icc, built in at build time.
 std::string SrgbProfile() {
   static const unsigned char bytes[] = {
 #include "srgb_profile.inc"
   };
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
+
+}  // namespace
 
 ProfileFiles FindProfileFiles(ScratchFiles& scratch) {
   // Debian's libgs-common holds the same profile.
