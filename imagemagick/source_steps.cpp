@@ -43,14 +43,15 @@ std::string FirstFile(const std::vector<fs::path>& candidates) {
   return {};
 }
 
-}  // namespace
-
+// icc-profiles-free's sRGB.icc, built in at build time.
 std::string SrgbProfile() {
   static const unsigned char bytes[] = {
 #include "srgb_profile.inc"
   };
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
+
+}  // namespace
 
 ProfileFiles FindProfileFiles(ScratchFiles& scratch) {
   // Debian's libgs-common holds the same profile.
@@ -64,6 +65,7 @@ SourceSteps SourceStepsOf(const SourceTraits& traits, const ProfileFiles& profil
   SourceSteps steps;
   steps.picture = traits.largest_picture;
   steps.orientation = traits.orientation;
+  steps.turn_outright = traits.orientation_unseen;
   if (traits.cmyk) {
     steps.to_srgb = true;
     steps.scratch = scratch;
@@ -102,7 +104,22 @@ void AddReadingSteps(const SourceSteps& steps, std::vector<std::string>& args) {
   if (!steps.colour_profile_file.empty()) {
     args.insert(args.end(), {"-profile", "ICC:" + steps.colour_profile_file});
   }
-  if (steps.orientation != 1) args.push_back("-auto-orient");
+  if (steps.orientation < 2 || steps.orientation > 8) return;
+  if (steps.turn_outright) {
+    // ImageMagick 6 reads no orientation from these formats, 7 reads it
+    // from some: the turn is given outright, as -auto-orient would make it,
+    // and the EXIF that could still hold the old orientation goes.
+    static const char* const kTurns[][2] = {{"-flop", nullptr},       {"-rotate", "180"},
+                                            {"-flip", nullptr},       {"-transpose", nullptr},
+                                            {"-rotate", "90"},        {"-transverse", nullptr},
+                                            {"-rotate", "270"}};
+    const auto& turn = kTurns[(steps.orientation - 2) % 7];
+    args.push_back(turn[0]);
+    if (turn[1] != nullptr) args.push_back(turn[1]);
+    args.insert(args.end(), {"+profile", "exif"});
+    return;
+  }
+  args.push_back("-auto-orient");
 }
 
 void AddColourSteps(const SourceSteps& steps, std::vector<std::string>& args) {

@@ -30,6 +30,7 @@ class ScratchFiles {
 struct SourceSteps {
   int picture = 0;                  // the frame that ImageMagick reads
   int orientation = 1;              // turned upright by -auto-orient unless 1
+  bool turn_outright = false;       // not every ImageMagick reads it from this format
   bool to_srgb = false;             // CMYK or YCCK
   std::string assumed_profile;      // for CMYK without a profile of its own
   std::string srgb_profile;         // empty: no profile found, a plain conversion

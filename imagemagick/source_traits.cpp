@@ -29,6 +29,8 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+int ExifOrientation(const std::string& tiff);
+
 bool IsFrameHeader(int marker) {
   return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
@@ -53,11 +55,7 @@ SourceTraits ReadJpegTraits(std::istream& in) {
     }
     if (marker == 0xE1) {
       const std::string segment = ReadBytes(in, static_cast<std::size_t>(length - 2));
-      if (StartsWith(segment, std::string("Exif\0\0", 6))) {
-        std::istringstream tiff(segment.substr(6));
-        const TiffDirectories directories = ReadTiffDirectories(tiff);
-        if (!directories.empty()) traits.orientation = directories.front().orientation;
-      }
+      if (StartsWith(segment, std::string("Exif\0\0", 6))) traits.orientation = ExifOrientation(segment.substr(6));
     } else if (marker == 0xE2) {
       traits.has_colour_profile |= ReadBytes(in, 12) == std::string("ICC_PROFILE\0", 12);
     }
@@ -109,6 +107,47 @@ SourceTraits ReadIconTraits(std::istream& in) {
   return traits;
 }
 
+int ExifOrientation(const std::string& tiff) {
+  std::istringstream in(tiff);
+  const TiffDirectories directories = ReadTiffDirectories(in);
+  return directories.empty() ? 1 : directories.front().orientation;
+}
+
+unsigned long Number(const std::string& bytes, bool big_endian) {
+  unsigned long value = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::size_t at = big_endian ? i : bytes.size() - 1 - i;
+    value = (value << 8) | static_cast<unsigned char>(bytes[at]);
+  }
+  return value;
+}
+
+// The EXIF orientation of a PNG (its eXIf chunk) or WebP (its EXIF chunk):
+// chunk headers only are read, the chunk itself when it is the one.
+SourceTraits ReadChunkedExif(std::istream& in, bool png) {
+  SourceTraits traits;
+  std::streamoff at = png ? 8 : 12;
+  for (int chunks = 0; chunks < 100000; ++chunks) {
+    in.clear();
+    in.seekg(at);
+    const std::string header = ReadBytes(in, 8);
+    if (header.size() < 8) break;
+    const unsigned long length = Number(png ? header.substr(0, 4) : header.substr(4, 4), png);
+    const std::string type = png ? header.substr(4, 4) : header.substr(0, 4);
+    if (type == (png ? "eXIf" : "EXIF")) {
+      if (length > 1 << 20) break;
+      std::string exif = ReadBytes(in, length);
+      if (StartsWith(exif, std::string("Exif\0\0", 6))) exif.erase(0, 6);
+      traits.orientation = ExifOrientation(exif);
+      traits.orientation_unseen = traits.orientation != 1;
+      break;
+    }
+    if (png && type == "IEND") break;
+    at += 8 + static_cast<std::streamoff>(length) + (png ? 4 : length % 2);
+  }
+  return traits;
+}
+
 }  // namespace
 
 SourceTraits ReadSourceTraits(std::istream& in) {
@@ -125,6 +164,10 @@ SourceTraits ReadSourceTraits(std::istream& in) {
   if (StartsWith(head, std::string("\0\0\1\0", 4)) || StartsWith(head, std::string("\0\0\2\0", 4))) {
     in.seekg(4);
     return ReadIconTraits(in);
+  }
+  if (StartsWith(head, "\x89PNG\r\n\x1a\n")) return ReadChunkedExif(in, true);
+  if (head.size() == 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WEBP") == 0) {
+    return ReadChunkedExif(in, false);
   }
   if (head.size() == 12 && head.compare(4, 4, "ftyp") == 0) {
     in.seekg(0);

@@ -8,6 +8,7 @@
 
 struct SourceTraits {
   int orientation = 1;           // EXIF/TIFF orientation, 1 to 8
+  bool orientation_unseen = false;  // ImageMagick does not read it (PNG, WebP)
   bool cmyk = false;             // CMYK or YCCK pixels
   bool has_colour_profile = false;
   int largest_picture = 0;       // the frame index of the largest picture
@@ -16,7 +17,7 @@ struct SourceTraits {
   std::string heif_exif;            // its EXIF, as a JPEG carries it ("Exif\0\0" + TIFF)
 };
 
-// The traits of the file in `in`: a JPEG, TIFF, ICO or HEIF; the plain
+// The traits of the file in `in`: a JPEG, TIFF, ICO, PNG, WebP or HEIF; the plain
 // defaults for anything else or anything unreadable.
 SourceTraits ReadSourceTraits(std::istream& in);
 

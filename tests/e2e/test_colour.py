@@ -62,6 +62,8 @@ FIXTURES = {
     "turned-right.jpg": ("533x800", True, ("base.png", ["-rotate", "90"])),
     "turned-left.jpg": ("533x800", True, ("base.png", ["-rotate", "90"])),
     "right-top.tif": ("533x800", False, ("base.png", ["-rotate", "90"])),
+    "turned-right-png.png": ("533x800", False, ("base.png", ["-rotate", "90"])),
+    "turned-left-webp.webp": ("533x800", False, ("base.png", ["-rotate", "90"])),
     "icon.ico": ("800x800", False, ("icon-256.png", [])),
 }
 
@@ -88,6 +90,10 @@ def make_fixtures(folder):
         run("convert", base, "-rotate", stored, "-quality", "95", out(name))
         run("exiftool", "-q", "-overwrite_original", "-Orientation#=" + tag, *EXIF, out(name))
     run("convert", base, "-orient", "RightTop", out("right-top.tif"))
+    for name, stored, tag in (("turned-right-png.png", "0", "6"),
+                              ("turned-left-webp.webp", "180", "8")):
+        run("convert", base, "-rotate", stored, "-quality", "95", out(name))
+        run("exiftool", "-q", "-overwrite_original", "-Orientation#=" + tag, out(name))
     # 16, 32 and 48 pixels in red; the 256-pixel picture is the base.
     pictures = []
     for size in (16, 32, 48):

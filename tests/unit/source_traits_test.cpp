@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "copy_arguments.h"
@@ -80,6 +81,23 @@ std::string Icon(const std::vector<std::pair<int, int>>& sizes_and_depths) {
   return bytes;
 }
 
+std::string Chunk(bool png, const std::string& type, const std::string& body) {
+  const unsigned long size = body.size();
+  if (png) return Long(size) + type + body + "CRC!";
+  return type + Long(size, false) + body + (size % 2 ? std::string(1, '\0') : "");
+}
+
+// A PNG or WebP with its EXIF (orientation `orientation`) after the image data.
+std::string ChunkedWithExif(bool png, unsigned orientation) {
+  const std::string exif = Tiff({{10, 10, orientation, 2, false}}, png);
+  if (png) {
+    return "\x89PNG\r\n\x1a\n" + Chunk(true, "IHDR", std::string(13, '\1')) +
+           Chunk(true, "IDAT", "data") + Chunk(true, "eXIf", exif) + Chunk(true, "IEND", "");
+  }
+  const std::string chunks = Chunk(false, "VP8 ", "odd") + Chunk(false, "EXIF", "Exif" + std::string(2, '\0') + exif);
+  return "RIFF" + Long(4 + chunks.size(), false) + "WEBP" + chunks;
+}
+
 SourceTraits Traits(const std::string& bytes) {
   std::istringstream in(bytes);
   return ReadSourceTraits(in);
@@ -109,6 +127,17 @@ TEST(ReadSourceTraits, JpegOrientationColoursAndProfile) {
     EXPECT_EQ(traits.has_colour_profile, c.profile) << c.name;
     EXPECT_EQ(traits.largest_picture, 0) << c.name;
     EXPECT_FALSE(traits.heif) << c.name;
+  }
+}
+
+TEST(ReadSourceTraits, PngAndWebpOrientationFromTheirExif) {
+  for (const bool png : {true, false}) {
+    const SourceTraits turned = Traits(ChunkedWithExif(png, 6));
+    EXPECT_EQ(turned.orientation, 6) << png;
+    EXPECT_TRUE(turned.orientation_unseen) << png;
+    const SourceTraits upright = Traits(ChunkedWithExif(png, 1));
+    EXPECT_EQ(upright.orientation, 1) << png;
+    EXPECT_FALSE(upright.orientation_unseen) << png;
   }
 }
 
@@ -151,6 +180,33 @@ TEST(ReadSourceTraits, BrokenHeadersGivePlainTraits) {
   EXPECT_EQ(Traits(loop).largest_picture, 0);
 }
 
+// A HEIC made by libheif's encoder from an Adobe RGB JPEG with EXIF
+// (orientation 6, a date taken).
+std::string HeifFile(const std::string& name) {
+  std::ifstream in(std::string(FUZZ_REGRESSIONS_DIR) + "/image_header/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ReadSourceTraits, HeifProfileAndExifAsAJpegHoldsThem) {
+  const SourceTraits traits = Traits(HeifFile("adobe-rgb-exif.heic"));
+  EXPECT_TRUE(traits.heif);
+  EXPECT_EQ(traits.orientation, 1);  // the decoder turns it
+  EXPECT_EQ(traits.heif_colour_profile.substr(36, 4), "acsp");
+  EXPECT_EQ(traits.heif_colour_profile.substr(16, 4), "RGB ");
+  EXPECT_EQ(Long(traits.heif_colour_profile.size()), traits.heif_colour_profile.substr(0, 4));  // whole
+  ASSERT_GT(traits.heif_exif.size(), 14u);
+  EXPECT_EQ(traits.heif_exif.substr(0, 6), std::string("Exif\0\0", 6));
+  std::istringstream tiff(traits.heif_exif.substr(6));
+  const TiffDirectories directories = ReadTiffDirectories(tiff);
+  ASSERT_FALSE(directories.empty());
+  EXPECT_EQ(directories[0].orientation, 6);
+  EXPECT_NE(traits.heif_exif.find("2024:05:06 07:08:09"), std::string::npos);
+
+  // Cut short: no EXIF rather than part of one.
+  const SourceTraits cut = Traits(HeifFile("adobe-rgb-exif-cut.heic"));
+  EXPECT_TRUE(cut.heif_exif.empty() || cut.heif_exif == traits.heif_exif);
+}
+
 TEST(WithUprightOrientation, SetsTheFirstDirectorysOrientationOnly) {
   for (const bool big_endian : {false, true}) {
     const std::string turned = Tiff({{10, 10, 6, 2, false}, {5, 5, 8, 2, false}}, big_endian);
@@ -180,6 +236,19 @@ TEST(CopyArguments, StepsOnlyForWhatTheSourceNeeds) {
       "/p/a.jpg[0]", "-auto-orient", "-background", "#FFFFFF", "-alpha", "remove", "-resize", "533x800!"}));
   turned.orientation = 3;  // upside down: the size stays
   EXPECT_EQ(Steps(turned, true)[7], "800x533!");
+
+  // Formats whose orientation not every ImageMagick reads: the turn itself.
+  turned.turn_outright = true;
+  for (const auto& [orientation, turn] : std::vector<std::pair<int, std::vector<std::string>>>{
+           {2, {"-flop"}}, {3, {"-rotate", "180"}}, {4, {"-flip"}}, {5, {"-transpose"}},
+           {6, {"-rotate", "90"}}, {7, {"-transverse"}}, {8, {"-rotate", "270"}}}) {
+    turned.orientation = orientation;
+    std::vector<std::string> expected = {"/p/a.jpg[0]"};
+    expected.insert(expected.end(), turn.begin(), turn.end());
+    expected.insert(expected.end(), {"+profile", "exif", "-background"});
+    const std::vector<std::string> steps = Steps(turned, false);
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + expected.size()), expected);
+  }
 
   SourceSteps icon;
   icon.picture = 3;
