@@ -59,9 +59,6 @@ void PauseForKey();
 // This is where writes go.
 std::string HostPath(const std::string& windows_path);
 
-// Whether two names that differ only in case name the same file here.
-bool NamesIgnoreCase();
-
 // As HostPath, for reading: elsewhere than on Windows, a file that the user's
 // install folder lacks is read from the folder that holds the running program,
 // so that a shared, read-only install works without a copy per user.

@@ -76,8 +76,6 @@ std::string HostPath(const std::string& windows_path) {
   return posix_shell::MapWindowsPath(windows_path, posix_shell::CurrentHostFolders());
 }
 
-bool NamesIgnoreCase() { return false; }
-
 std::string HostPathToRead(const std::string& windows_path) {
   return posix_shell::MapWindowsPathToRead(windows_path, posix_shell::CurrentHostFolders(),
                                            posix_shell::PathExists);

@@ -44,8 +44,6 @@ void PauseForKey() { RunCommand("pause"); }
 
 std::string HostPath(const std::string& windows_path) { return windows_path; }
 
-bool NamesIgnoreCase() { return true; }
-
 std::string HostPathToRead(const std::string& windows_path) { return windows_path; }
 
 namespace {
