@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "copy_arguments.h"
+#include "copy_watch.h"
 #include "failure_reason.h"
 #include "os.h"
 
@@ -72,7 +73,8 @@ std::vector<bool> FaultsNamed(const std::string& errors, const std::vector<CopyR
 // One ImageMagick process for `batch` (indexes into `jobs`).
 BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vector<CopyJob>& jobs,
                      const std::vector<CopyRecipe>& all_recipes,
-                     const std::vector<std::size_t>& batch, TemporaryNames& names) {
+                     const std::vector<std::size_t>& batch, TemporaryNames& names,
+                     const std::function<void(std::size_t)>& read) {
   BatchResult result;
   std::vector<CopyRecipe> recipes;
   std::vector<fs::path> temporaries;
@@ -99,8 +101,15 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
     return result;
   }
 
-  const adapter_os::ToolRun run = adapter_os::RunWithOutputFile(
-      ImageMagickRun(imagemagick, BatchArguments(recipes, outputs)), records);
+  adapter_os::ToolRun run;
+  {
+    // Progress as ImageMagick goes: each copy is written once its image is made.
+    std::function<void(std::size_t)> written;
+    if (read) written = [&read, &batch](std::size_t i) { read(batch[i]); };
+    const CopyWatch watch(temporaries, written);
+    run = adapter_os::RunWithOutputFile(ImageMagickRun(imagemagick, BatchArguments(recipes, outputs)),
+                                        records);
+  }
   const std::string printed = ReadAll(records);
   RemoveFiles({records});
   bool unattributed = false;
@@ -172,7 +181,8 @@ std::size_t FittingCount(const std::vector<std::string>& imagemagick,
 
 void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<CopyJob>& jobs,
                 const Box& box, const std::string& filter, TemporaryNames& names,
-                const std::function<void(std::size_t, const CopyOutcome&)>& finished) {
+                const std::function<void(std::size_t, const CopyOutcome&)>& finished,
+                const std::function<void(std::size_t)>& read) {
   std::vector<CopyRecipe> recipes;
   std::vector<std::size_t> batch;
   std::vector<std::size_t> alone;
@@ -200,7 +210,7 @@ void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<C
     if (now.size() == 1) {
       make_alone(now.front());
     } else {
-      BatchResult result = RunBatch(imagemagick, jobs, recipes, now, names);
+      BatchResult result = RunBatch(imagemagick, jobs, recipes, now, names, read);
       fruitless = result.made.empty() ? fruitless + 1 : 0;
       for (const std::size_t job : result.made) finished(job, CopyOutcome{true, ""});
       for (const std::size_t job : result.alone) make_alone(job);

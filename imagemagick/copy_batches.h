@@ -19,7 +19,10 @@ struct CopyJob {
 // all of them where it can. A source that fails costs only itself: the copies
 // of the others that came out whole, each of its own source, are kept, and
 // the failing one is made again alone, so that its reason is its own.
-// `finished` hears of each job as its outcome is settled.
+// `finished` hears of each job as its outcome is settled; `read`, when
+// given, hears (from another thread, at most once per job) that ImageMagick
+// has made a job's image, before its outcome is settled.
 void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<CopyJob>& jobs,
                 const Box& box, const std::string& filter, TemporaryNames& names,
-                const std::function<void(std::size_t, const CopyOutcome&)>& finished);
+                const std::function<void(std::size_t, const CopyOutcome&)>& finished,
+                const std::function<void(std::size_t)>& read = {});

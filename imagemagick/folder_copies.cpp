@@ -108,6 +108,9 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
 
   const std::size_t workers =
       std::min<std::size_t>(std::max(1U, std::thread::hardware_concurrency()), files.size());
+  // Files the progress line counted as ImageMagick made them; each is
+  // written by its batch's watch and read by the same worker after it.
+  std::vector<char> counted_ahead(files.size(), 0);
   std::mutex queue;
   std::size_t next = 0;
   const auto take_batch = [&](std::size_t& first, std::size_t& count) {
@@ -133,7 +136,14 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
                    const std::string problem =
                        outcome.made ? outcome.problem
                                     : ReasonForKind(plan.kinds[first + job], outcome.problem);
-                   ShowFinished(progress, files[first + job], outcome.made, problem);
+                   ShowFinished(progress, files[first + job], outcome.made, problem,
+                                counted_ahead[first + job] != 0);
+                 },
+                 [&](std::size_t job) {
+                   // A job that goes round again is counted once.
+                   if (counted_ahead[first + job] != 0) return;
+                   counted_ahead[first + job] = 1;
+                   ShowMade(progress, files[first + job]);
                  });
       if (adapter_os::StopRequested()) return;
     }

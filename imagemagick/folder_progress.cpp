@@ -19,7 +19,8 @@ std::size_t LineWidth(const FolderProgress& progress) {
 
 void DrawProgressLine(FolderProgress& progress, const std::string& name) {
   if (!progress.on_terminal) return;
-  const std::string line = ProgressLine(progress.done, progress.total, name, LineWidth(progress));
+  const std::string line = ProgressLine(progress.done + progress.ahead, progress.total, name,
+                                         LineWidth(progress));
   const std::size_t width = DisplayWidth(line);
   // Blanks over what is left of a longer line before.
   const std::size_t padding = progress.shown_width > width ? progress.shown_width - width : 0;
@@ -50,15 +51,22 @@ void ShowStarted(FolderProgress& progress, const std::string& name) {
 }
 
 void ShowFinished(FolderProgress& progress, const std::string& name, bool made,
-                  const std::string& problem) {
+                  const std::string& problem, bool counted_ahead) {
   std::lock_guard<std::mutex> hold(progress.lock);
   ++progress.done;
+  if (counted_ahead && progress.ahead > 0) --progress.ahead;
   if (!made) {
     ++progress.without_copy;
     WriteNote(progress, name + ": no copy (" + problem + ")");
   } else if (!problem.empty()) {
     WriteNote(progress, name + ": " + problem);
   }
+  DrawProgressLine(progress, name);
+}
+
+void ShowMade(FolderProgress& progress, const std::string& name) {
+  std::lock_guard<std::mutex> hold(progress.lock);
+  ++progress.ahead;
   DrawProgressLine(progress, name);
 }
 

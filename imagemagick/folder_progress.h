@@ -15,6 +15,7 @@ struct FolderProgress {
   std::size_t columns = 80;  // of the terminal
   std::size_t total = 0;
   std::size_t done = 0;
+  std::size_t ahead = 0;  // made by ImageMagick, their outcome not yet settled
   std::size_t without_copy = 0;
   std::size_t shown_width = 0;  // of the progress line now on screen
 };
@@ -24,8 +25,12 @@ void ShowStarted(FolderProgress& progress, const std::string& name);
 // One file finished (called once per file, as each one finishes).
 // `made`: its copy is in place; `problem`: why there is none, or what is
 // wrong with the one made (empty when nothing is).
+// `counted_ahead`: the file was shown by ShowMade already.
 void ShowFinished(FolderProgress& progress, const std::string& name, bool made,
-                  const std::string& problem);
+                  const std::string& problem, bool counted_ahead = false);
+// ImageMagick made the image of `name`; the progress line counts it at once,
+// before its copy is checked and put in place.
+void ShowMade(FolderProgress& progress, const std::string& name);
 void ShowNote(FolderProgress& progress, const std::string& line);
 // "N copies in FOLDER; M files got none."
 void ShowSummary(FolderProgress& progress, const std::string& output_folder);

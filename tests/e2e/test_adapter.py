@@ -435,6 +435,40 @@ class Adapter(E2ETestCase):
         self.assertIn(b"\r3/3 ", shown)
         self.assertTrue(shown.endswith(b"\r3 copies in album/resized; 0 files got none.\r\n"), shown)
 
+    def test_progress_counts_files_as_imagemagick_makes_them(self):
+        # Twelve photos for two workers: batches of three, each a second or more.
+        album = self.box.path("album")
+        os.makedirs(album)
+        subprocess.run(["convert", "-size", "2000x1500", "gradient:red-blue", "-attenuate", "0.3",
+                        "+noise", "Gaussian", os.path.join(album, "p00.png")], check=True)
+        for i in range(1, 12):
+            shutil.copy(os.path.join(album, "p00.png"), os.path.join(album, "p%02d.png" % i))
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.chdir(self.box.work)
+            os.execve(PIXSHRINK, [PIXSHRINK, "album"], self.box.env())
+        shown = b""
+        copies_when_first_counted = None
+        while True:
+            try:
+                ready, _, _ = select.select([terminal], [], [], 60)
+                chunk = os.read(terminal, 4096) if ready else b""
+            except OSError:
+                chunk = b""
+            if not chunk:
+                break
+            shown += chunk
+            if copies_when_first_counted is None and b"\r1/12 " in shown:
+                resized = os.path.join(album, "resized")
+                copies_when_first_counted = len([n for n in os.listdir(resized)
+                                                 if not n.startswith(".")])
+        os.waitpid(pid, 0)
+        # Counted as ImageMagick made it, not when its whole batch was put in place.
+        self.assertEqual(copies_when_first_counted, 0, shown)
+        for count in range(1, 13):
+            self.assertIn(b"\r%d/12 " % count, shown)
+        self.assertEqual(len(os.listdir(os.path.join(album, "resized"))), 12)
+
     def test_a_failing_file_in_a_batch_costs_only_itself(self):
         album = self.box.path("album")
         os.makedirs(album)

@@ -1,0 +1,30 @@
+// A batch run writes each copy as soon as its image is made; watching the
+// temporary files lets a folder's progress move file by file rather than
+// batch by batch. (ImageMagick's own printing is held back until it ends.)
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
+
+// Calls `written` once for each of `files` (by its index) that has become a
+// whole JPEG, from a thread of its own, until the watch ends (which waits
+// for that thread).
+class CopyWatch {
+ public:
+  CopyWatch(std::vector<std::filesystem::path> files, std::function<void(std::size_t)> written);
+  ~CopyWatch();
+  CopyWatch(const CopyWatch&) = delete;
+  CopyWatch& operator=(const CopyWatch&) = delete;
+
+ private:
+  void Watch();
+
+  std::vector<std::filesystem::path> files_;
+  std::function<void(std::size_t)> written_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
