@@ -148,6 +148,35 @@ SourceTraits ReadChunkedExif(std::istream& in, bool png) {
   return traits;
 }
 
+// A Photoshop file's colour mode (4: CMYK) and whether its image
+// resources hold a colour profile (resource 0x040F). Its first picture is
+// the whole image, the largest.
+SourceTraits ReadPhotoshopTraits(std::istream& in) {
+  SourceTraits traits;
+  const std::string header = ReadBytes(in, 26);
+  if (header.size() < 26) return traits;
+  traits.cmyk = Number(header.substr(24, 2), true) == 4;
+  const unsigned long mode_data = Number(ReadBytes(in, 4), true);
+  in.seekg(static_cast<std::streamoff>(mode_data), std::ios::cur);
+  const std::string length = ReadBytes(in, 4);
+  if (!in || length.size() < 4) return traits;
+  const std::streamoff end = in.tellg() + static_cast<std::streamoff>(Number(length, true));
+  while (in && in.tellg() + std::streamoff(12) <= end) {
+    if (ReadBytes(in, 4) != "8BIM") break;
+    const unsigned long id = Number(ReadBytes(in, 2), true);
+    const int name = ReadByte(in);
+    if (name < 0) break;
+    in.seekg(name + (name % 2 == 0 ? 1 : 0), std::ios::cur);  // padded to even with its length
+    const unsigned long size = Number(ReadBytes(in, 4), true);
+    if (id == 0x040F) {
+      traits.has_colour_profile = size > 0;
+      break;
+    }
+    in.seekg(static_cast<std::streamoff>(size + size % 2), std::ios::cur);
+  }
+  return traits;
+}
+
 }  // namespace
 
 SourceTraits ReadSourceTraits(std::istream& in) {
@@ -166,6 +195,10 @@ SourceTraits ReadSourceTraits(std::istream& in) {
     return ReadIconTraits(in);
   }
   if (StartsWith(head, "\x89PNG\r\n\x1a\n")) return ReadChunkedExif(in, true);
+  if (StartsWith(head, std::string("8BPS\0\1", 6))) {
+    in.seekg(0);
+    return ReadPhotoshopTraits(in);
+  }
   if (head.size() == 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WEBP") == 0) {
     return ReadChunkedExif(in, false);
   }

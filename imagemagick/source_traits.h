@@ -17,7 +17,7 @@ struct SourceTraits {
   std::string heif_exif;            // its EXIF, as a JPEG carries it ("Exif\0\0" + TIFF)
 };
 
-// The traits of the file in `in`: a JPEG, TIFF, ICO, PNG, WebP or HEIF; the plain
+// The traits of the file in `in`: a JPEG, TIFF, ICO, PNG, WebP, PSD or HEIF; the plain
 // defaults for anything else or anything unreadable.
 SourceTraits ReadSourceTraits(std::istream& in);
 

@@ -56,6 +56,7 @@ FIXTURES = {
     "cmyk.jpg": ("800x533", False, ("cmyk.jpg", ["-profile", SWOP, "-profile", SRGB])),
     "cmyk-profiled.jpg": ("800x533", False, ("cmyk-profiled.jpg", ["-profile", SRGB])),
     "ycck.jpg": ("800x533", False, ("ycck.jpg", ["-profile", SWOP, "-profile", SRGB])),
+    "cmyk-psd.psd": ("800x533", False, ("cmyk-psd.psd[0]", ["-profile", SRGB])),
     "adobe.jpg": ("800x533", True, ("adobe.jpg", ["-profile", SRGB])),
     "adobe-heic.heic": ("800x533", True, ("adobe.jpg", ["-profile", SRGB])),
     "adobe-avif.avif": ("800x533", True, ("adobe.jpg", ["-profile", SRGB])),
@@ -80,6 +81,7 @@ def make_fixtures(folder):
     # libjpeg's Adobe transform 2: YCCK.
     run("convert", base, *to_cmyk, "+profile", "icc", "-define", "jpeg:colorspace=5",
         "-quality", "95", out("ycck.jpg"))
+    run("convert", base, "-profile", SRGB, "-profile", OTHER_CMYK, "-depth", "8", out("cmyk-psd.psd"))
     run("convert", base, "-profile", SRGB, "-profile", ADOBE, "-quality", "95", out("adobe.jpg"))
     run("exiftool", "-q", "-overwrite_original", *EXIF, out("adobe.jpg"))
     run("heif-enc", "-q", "95", out("adobe.jpg"), "-o", out("adobe-heic.heic"))

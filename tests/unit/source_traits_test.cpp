@@ -141,6 +141,22 @@ TEST(ReadSourceTraits, PngAndWebpOrientationFromTheirExif) {
   }
 }
 
+std::string Photoshop(unsigned mode, bool profile) {
+  std::string bytes = std::string("8BPS\0\1", 6) + std::string(6, '\0') + Word(4) + Long(1000) +
+                      Long(1500) + Word(8) + Word(mode) + Long(0);
+  std::string resources = "8BIM" + Word(0x03ED) + std::string(2, '\0') + Long(3) + "abc" + '\0';
+  if (profile) resources += "8BIM" + Word(0x040F) + std::string("\2ab\0", 4) + Long(4) + "icc!";
+  return bytes + Long(resources.size()) + resources + "layers and pixels";
+}
+
+TEST(ReadSourceTraits, PhotoshopColourModeAndProfile) {
+  EXPECT_TRUE(Traits(Photoshop(4, true)).cmyk);
+  EXPECT_TRUE(Traits(Photoshop(4, true)).has_colour_profile);
+  EXPECT_TRUE(Traits(Photoshop(4, false)).cmyk);
+  EXPECT_FALSE(Traits(Photoshop(4, false)).has_colour_profile);
+  EXPECT_FALSE(Traits(Photoshop(3, true)).cmyk);  // RGB
+}
+
 TEST(ReadSourceTraits, TiffTakesTheLargestPictureWithItsOwnTraits) {
   for (const bool big_endian : {false, true}) {
     const SourceTraits one = Traits(Tiff({{1200, 800, 6, 2, false}}, big_endian));
