@@ -12,6 +12,7 @@
 #include <sys/prctl.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -171,7 +172,12 @@ std::vector<std::string> ImageMagickCommand(const std::string& tool) {
   return {};
 }
 
-std::size_t LongestCommandLine() { return 1024 * 1024; }
+std::size_t LongestCommandLine() {
+  // Arguments and environment share ARG_MAX, which follows the stack limit.
+  const long most = sysconf(_SC_ARG_MAX);
+  return most > 0 ? std::min<std::size_t>(static_cast<std::size_t>(most) / 4, 1024 * 1024)
+                  : 32 * 1024;
+}
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 
