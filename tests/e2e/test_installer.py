@@ -141,7 +141,9 @@ class Installer(InstallerCase):
                     desktop + "The system cannot find the path specified.\n" + NOT_COPIED +
                     PAUSE), out)
                 self.assertEqual(os.listdir(self.desktop), [])
-                self.assertEqual(sorted(os.listdir(self.shipped)), sorted(SHIPPED + ["installer"]),
+                # cmyk.icc: the adapter's CMYK profile, shipped beside it.
+                self.assertEqual(sorted(os.listdir(self.shipped)),
+                                 sorted(SHIPPED + ["installer", "cmyk.icc"]),
                                  "no stray file from an unmapped path")
 
     def test_a_user_txt_that_cannot_be_written_or_read(self):
