@@ -1,5 +1,6 @@
 #include "heif_profiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -62,7 +63,7 @@ bool NextBox(Cursor& c, Box& box) {
 }
 
 Cursor Inside(const std::string& bytes, const Box& box, std::size_t skip = 0) {
-  return Cursor{bytes, box.body + skip, box.end};
+  return Cursor{bytes, std::min(box.body + skip, box.end), box.end};
 }
 
 struct Extent {
