@@ -3,8 +3,13 @@
 The install folder of that home can hold stand-in convert.exe and mogrify.exe
 that record how they were called, or the adapter over the real ImageMagick.
 """
+import fcntl
 import json
 import os
+import pty
+import select
+import struct
+import termios
 import shutil
 import subprocess
 import sys
@@ -29,6 +34,31 @@ with open(os.environ["PIXSHRINK_TEST_RECORD"], "a") as log:
     log.write(json.dumps(call) + "\\n")
 print("[" + tool + " ran]", flush=True)
 """
+
+
+def run_on_terminal(env, cwd, args, columns=80, on_output=None):
+    """Pixshrink on a pseudo-terminal of `columns` columns; all it showed.
+    `on_output`, when given, is called with all shown so far after each read."""
+    pid, terminal = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+        os.chdir(cwd)
+        os.execve(PIXSHRINK, [PIXSHRINK] + list(args), env)
+    shown = b""
+    while True:
+        try:
+            ready, _, _ = select.select([terminal], [], [], 60)
+            chunk = os.read(terminal, 4096) if ready else b""
+        except OSError:
+            chunk = b""
+        if not chunk:
+            break
+        shown += chunk
+        if on_output:
+            on_output(shown)
+    os.waitpid(pid, 0)
+    os.close(terminal)
+    return shown
 
 
 def make_image(path, size="200x100", pattern="xc:steelblue"):

@@ -6,7 +6,6 @@ import hashlib
 import os
 import pty
 import re
-import select
 import shutil
 import signal
 import subprocess
@@ -15,7 +14,7 @@ import unittest
 import zlib
 import struct
 
-from harness import PIXSHRINK, E2ETestCase, dimensions, make_image
+from harness import PIXSHRINK, E2ETestCase, dimensions, make_image, run_on_terminal
 
 PARTIAL = ".pixshrink-partial-"
 
@@ -146,26 +145,14 @@ class Adapter(E2ETestCase):
                         "%s at %s is %s, not %s" % (image, at, actual, expected))
 
     def count_imagemagick_runs(self):
-        """Puts a convert that notes each run before the real one on the PATH,
-        under each name the adapter may look for; returns what tells the runs
-        so far."""
-        real = shutil.which("convert")
-        tools = os.path.join(self.box.root, "tools")
-        os.makedirs(tools)
-        log = os.path.join(self.box.root, "imagemagick-runs.log")
-        for name in ("convert", "convert-im6.q16", "convert-im6.q16hdri"):
-            with open(os.path.join(tools, name), "w") as f:
-                f.write('#!/bin/sh\necho run >> "%s"\nexec "%s" "$@"\n' % (log, real))
-            os.chmod(os.path.join(tools, name), 0o755)
-        self.box.extra_path = tools
-
-        def runs():
-            with open(log) as f:
-                return f.readlines()
-        return runs
+        """A convert that notes each run before the real one (see
+        log_imagemagick_runs); returns what tells the runs so far."""
+        return self.log_imagemagick_runs()
 
     def log_imagemagick_runs(self):
-        """Like count_imagemagick_runs, but each run's arguments on a line."""
+        """Puts a convert that notes each run's arguments on a line before the
+        real one on the PATH, under each name the adapter may look for;
+        returns what tells the runs so far."""
         real = shutil.which("convert")
         tools = os.path.join(self.box.root, "tools")
         os.makedirs(tools)
@@ -417,21 +404,7 @@ class Adapter(E2ETestCase):
         os.makedirs(album)
         for name in ("a.png", "b.png", "c.png"):
             make_image(os.path.join(album, name), "300x300")
-        pid, terminal = pty.fork()
-        if pid == 0:
-            os.chdir(self.box.work)
-            os.execve(PIXSHRINK, [PIXSHRINK, "album"], self.box.env())
-        shown = b""
-        while True:
-            try:
-                ready, _, _ = select.select([terminal], [], [], 30)
-                chunk = os.read(terminal, 4096) if ready else b""
-            except OSError:
-                chunk = b""
-            if not chunk:
-                break
-            shown += chunk
-        os.waitpid(pid, 0)
+        shown = run_on_terminal(self.box.env(), self.box.work, ["album"])
         self.assertIn(b"\r3/3 ", shown)
         self.assertTrue(shown.endswith(b"\r3 copies in album/resized; 0 files got none.\r\n"), shown)
 
@@ -443,28 +416,16 @@ class Adapter(E2ETestCase):
                         "+noise", "Gaussian", os.path.join(album, "p00.png")], check=True)
         for i in range(1, 12):
             shutil.copy(os.path.join(album, "p00.png"), os.path.join(album, "p%02d.png" % i))
-        pid, terminal = pty.fork()
-        if pid == 0:
-            os.chdir(self.box.work)
-            os.execve(PIXSHRINK, [PIXSHRINK, "album"], self.box.env())
-        shown = b""
-        copies_when_first_counted = None
-        while True:
-            try:
-                ready, _, _ = select.select([terminal], [], [], 60)
-                chunk = os.read(terminal, 4096) if ready else b""
-            except OSError:
-                chunk = b""
-            if not chunk:
-                break
-            shown += chunk
-            if copies_when_first_counted is None and b"\r1/12 " in shown:
-                resized = os.path.join(album, "resized")
-                copies_when_first_counted = len([n for n in os.listdir(resized)
-                                                 if not n.startswith(".")])
-        os.waitpid(pid, 0)
+        resized = os.path.join(album, "resized")
+        copies_when_first_counted = []
+
+        def look(shown):
+            if not copies_when_first_counted and b"\r1/12 " in shown:
+                copies_when_first_counted.append(
+                    len([n for n in os.listdir(resized) if not n.startswith(".")]))
+        shown = run_on_terminal(self.box.env(), self.box.work, ["album"], on_output=look)
         # Counted as ImageMagick made it, not when its whole batch was put in place.
-        self.assertEqual(copies_when_first_counted, 0, shown)
+        self.assertEqual(copies_when_first_counted, [0], shown)
         for count in range(1, 13):
             self.assertIn(b"\r%d/12 " % count, shown)
         self.assertEqual(len(os.listdir(os.path.join(album, "resized"))), 12)

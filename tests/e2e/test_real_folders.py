@@ -2,21 +2,17 @@
 with the adapter over the real ImageMagick: each fixture is a way files were
 destroyed, photos lost their copy, or counts and reasons were untrue. After
 every run each file that was there before is byte for byte as it was."""
-import fcntl
 import hashlib
 import os
-import pty
 import re
-import select
 import shutil
 import struct
 import subprocess
 import tempfile
-import termios
 import unittest
 import zlib
 
-from harness import PIXSHRINK, E2ETestCase, dimensions, make_image
+from harness import PIXSHRINK, E2ETestCase, dimensions, make_image, run_on_terminal
 
 # A phone's edit sidecar (an XML property list) and a camera's XMP sidecar.
 AAE = (b'<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST '
@@ -63,28 +59,6 @@ def snapshot(folder):
                 with open(path, "rb") as f:
                     found[path] = hashlib.sha256(f.read()).hexdigest()
     return found
-
-
-def run_on_terminal(env, cwd, args, columns=80):
-    """Pixshrink on a pseudo-terminal of `columns` columns; all it showed."""
-    pid, terminal = pty.fork()
-    if pid == 0:
-        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
-        os.chdir(cwd)
-        os.execve(PIXSHRINK, [PIXSHRINK] + list(args), env)
-    shown = b""
-    while True:
-        try:
-            ready, _, _ = select.select([terminal], [], [], 60)
-            chunk = os.read(terminal, 4096) if ready else b""
-        except OSError:
-            chunk = b""
-        if not chunk:
-            break
-        shown += chunk
-    os.waitpid(pid, 0)
-    os.close(terminal)
-    return shown
 
 
 class RealFolders(E2ETestCase):
