@@ -59,11 +59,22 @@ class DesktopCase(E2ETestCase):
         return subprocess.run(["xdotool"] + list(args), env=self.env, check=True, timeout=60,
                               capture_output=True, text=True).stdout.split()
 
-    def window_named(self, name):
-        """The visible windows whose title is exactly `name`."""
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name],
+    def windows(self, *criteria):
+        """The windows `xdotool search` finds now; none when a window it
+        looks at goes away meanwhile (it then ends with an error)."""
+        found = subprocess.run(["xdotool", "search", *criteria],
                                env=self.env, capture_output=True, text=True, timeout=60)
         return found.stdout.split()
+
+    def window_named(self, name):
+        """The visible windows whose title is exactly `name`."""
+        return self.windows("--onlyvisible", "--name", "^%s$" % name)
+
+    def first_window(self, *criteria):
+        """Waits for a window that `criteria` find, and returns it. Polled
+        rather than --sync, which gives up when windows come and go."""
+        wait_for(lambda: self.windows(*criteria), "a window: " + " ".join(criteria))
+        return self.windows(*criteria)[0]
 
     def press_key_in(self, window, key):
         """A real key press (XTEST) into the window, given the keyboard as a
@@ -114,7 +125,7 @@ class DropOnTheDesktopLauncher(DesktopCase):
         time.sleep(1)  # the icon itself comes after the label
         print("\nlauncher on the desktop:", self.screen.screenshot(screenshot))
         self.start(["pcmanfm", self.box.work])
-        window = self.xdotool("search", "--sync", "--onlyvisible", "--name", "^work$")[0]
+        window = self.first_window("--onlyvisible", "--name", "^work$")
         self.xdotool("windowmove", "--sync", window, *map(str, FOLDER_WINDOW))
         wait_for(lambda: self.lit_pixels(FIRST_ITEM[0] - 20, FIRST_ITEM[1] - 10, 40, 20) > 0.05,
                  "the item in the file-manager window")
@@ -130,7 +141,7 @@ class DropOnTheDesktopLauncher(DesktopCase):
         """As drag_the_only_item_onto_the_launcher; returns the terminal's
         window and process, which are still there."""
         self.drag_the_only_item_onto_the_launcher(screenshot)
-        terminal = self.xdotool("search", "--sync", "--class", "xterm")[0]
+        terminal = self.first_window("--class", "xterm")
         terminal_pid = int(self.xdotool("getwindowpid", terminal)[0])
         self.addCleanup(subprocess.run, ["kill", str(terminal_pid)], stderr=subprocess.DEVNULL)
         return terminal, terminal_pid
