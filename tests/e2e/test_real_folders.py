@@ -169,13 +169,17 @@ class RealFolders(E2ETestCase):
                          ["IMG_0001.AAE", "IMG_0001.MOV", "IMG_0002.xmp"])
 
     def test_a_copy_never_replaces_a_dropped_file(self):
-        for order in (["beach.png", "beach_100.jpg"], ["beach_100.jpg", "beach.png"]):
+        # "here" links to the folder itself: the same file spelt another way.
+        for order, folder in ((["beach.png", "beach_100.jpg"], ""),
+                              (["beach_100.jpg", "beach.png"], ""),
+                              (["here/beach.png", "beach_100.jpg"], "here/")):
             with self.subTest(order=order):
+                os.symlink(".", self.box.path("here"))
                 make_image(self.box.path("beach.png"), "300x200", "xc:red")
                 make_image(self.box.path("beach_100.jpg"), "1200x1200", "plasma:fractal")
                 result = self.drop(*order)
-                self.assertIn(b"copy named beach_100 (2).jpg, since beach_100.jpg is a dropped "
-                              b"file\n", result.stdout)
+                self.assertIn(("copy named %sbeach_100 (2).jpg, since %sbeach_100.jpg is a dropped "
+                               "file\n" % (folder, folder)).encode(), result.stdout)
                 self.assertEqual(dimensions(self.box.path("beach_100.jpg")), "JPEG 1200x1200")
                 self.assertEqual(dimensions(self.box.path("beach_100 (2).jpg")), "JPEG 100x67")
                 self.assertEqual(dimensions(self.box.path("beach_100_100.jpg")), "JPEG 100x100")
