@@ -340,6 +340,19 @@ class Adapter(E2ETestCase):
         self.assertEqual(sorted(os.listdir(album)), ["a.jpg", "resized"])
         self.assertIn(b"No copies made in resized: it is this folder itself", result.stderr)
 
+    def test_an_output_folder_that_cannot_be_made_says_what_is_in_its_place(self):
+        for album, make_resized, reason in (
+                ("file", lambda path: open(path, "wb").close(), "it is a file, not a folder"),
+                ("link", lambda path: os.symlink("gone", path), "it is a link to nothing")):
+            with self.subTest(album):
+                os.makedirs(self.box.path(album))
+                make_image(self.box.path(album, "a.jpg"), "400x200")
+                make_resized(self.box.path(album, "resized"))
+                result = self.box.pixshrink(album)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(sorted(os.listdir(self.box.path(album))), ["a.jpg", "resized"])
+                self.assertIn(("No copies made in resized: %s." % reason).encode(), result.stderr)
+
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("mount"), "mounts a small tmpfs: root only")
     def test_a_full_disk_leaves_the_older_copies(self):
         disk = self.box.path("disk")
