@@ -354,6 +354,22 @@ class Adapter(E2ETestCase):
                 self.assertIn(("No copies made in resized: %s." % reason).encode(), result.stderr)
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("mount"), "mounts a small tmpfs: root only")
+    def test_a_write_protected_card_says_why_no_copy_was_made(self):
+        card = self.box.path("card")
+        os.makedirs(card)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", card], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", card])
+        os.makedirs(os.path.join(card, "DCIM", "resized"))
+        make_image(os.path.join(card, "DCIM", "a.jpg"), "400x200")
+        subprocess.run(["mount", "-o", "remount,ro", card], check=True)
+
+        result = self.run_checked("card/DCIM/a.jpg", "card/DCIM")
+
+        self.assertEqual(result.stderr.decode().count(
+            "a.jpg: no copy (cannot write in the copy's folder: Read-only file system)\n"), 2,
+            result.stderr)
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("mount"), "mounts a small tmpfs: root only")
     def test_a_full_disk_leaves_the_older_copies(self):
         disk = self.box.path("disk")
         os.makedirs(disk)
