@@ -495,6 +495,18 @@ class UnderWine(unittest.TestCase):
             with open(os.path.join(h, name), "rb") as f:
                 self.assertEqual(f.read(), data, name)
 
+        # The same folder by another path (a link to it): the same dropped file.
+        os.symlink("items", host("C:\\linked"))
+        status, out = wine(PIXSHRINK, "C:\\linked\\beach.png", "C:\\items\\beach_800.jpg")
+
+        self.assertEqual(status, 0, out)
+        self.assertIn("copy named C:\\linked\\beach_800 (2).jpg, since C:\\linked\\beach_800.jpg "
+                      "is a dropped file\n", out)
+        self.assertEqual(sorted(os.listdir(h)), sorted(list(saved) + list(copies)))
+        for name, data in saved.items():
+            with open(os.path.join(h, name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+
 
 def manifest_of(exe):
     """The application manifest (resource type 24) embedded in a Windows program."""
