@@ -63,6 +63,15 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
     while (IsDroppedFile(output, items)) {
       output = ClaimOutputPath(wanted, start_directory, taken_outputs);
     }
+    const std::string command = FileCommandTo(install_dir, item, output, bounding_box);
+    if (platform::RunCommand(command) != 0) {
+      status = 1;
+      // No copy came (a video, a sidecar): its name stays free for a later item.
+      const bool no_copy = !platform::IsSameFile(output, output);
+      if (no_copy) taken_outputs.erase(PathKey(output, start_directory));
+      continue;
+    }
+    // Said only of a copy that was made, so it never names one that is not there.
     if (output != wanted) {
       const bool dropped_item = dropped.count(PathKey(wanted, start_directory)) != 0 ||
                                 IsDroppedFile(wanted, items);
@@ -71,8 +80,6 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
                 << (dropped_item ? " is a dropped file" : " is the copy of an earlier item")
                 << std::endl;
     }
-    const std::string command = FileCommandTo(install_dir, item, output, bounding_box);
-    if (platform::RunCommand(command) != 0) status = 1;
   }
   return status;
 }
