@@ -50,11 +50,13 @@ std::string OutputFolderProblem(const fs::path& output) {
 }
 
 // The output folder as the summary names it: with the name of the folder
-// that was dropped ("Holiday/resized").
+// that was dropped ("Holiday/resized"), or the whole path of a drive's or
+// card's top folder, which has no name ("E:\resized").
 std::string ShownOutputFolder(const std::string& output_folder) {
   std::error_code error;
-  const fs::path here = fs::current_path(error).filename();
-  if (error || here.empty()) return output_folder;
+  const fs::path current = fs::current_path(error);
+  if (error) return output_folder;
+  const fs::path here = current.filename().empty() ? current : current.filename();
   return adapter_os::PathText(here / adapter_os::NativePath(output_folder));
 }
 
