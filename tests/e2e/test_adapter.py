@@ -340,6 +340,12 @@ class Adapter(E2ETestCase):
         self.assertEqual(sorted(os.listdir(album)), ["a.jpg", "resized"])
         self.assertIn(b"No copies made in resized: it is this folder itself", result.stderr)
 
+    def test_an_empty_name_is_no_such_file(self):
+        result = self.run_checked("", "a.jpg")
+        self.assertEqual(result.stderr.decode(), ": no copy (no such file)\n"
+                                                 "a.jpg: no copy (no such file)\n")
+        self.assertEqual(os.listdir(self.box.work), [])
+
     def test_an_output_folder_that_cannot_be_made_says_what_is_in_its_place(self):
         for album, make_resized, reason in (
                 ("file", lambda path: open(path, "wb").close(), "it is a file, not a folder"),
