@@ -34,7 +34,12 @@ bool IsSameOrAbove(const fs::path& folder, const fs::path& inner) {
 // or one above it, through a link or otherwise.
 std::string OutputFolderProblem(const fs::path& output) {
   std::error_code error;
-  if (!fs::is_directory(output, error)) return "there is no such folder here";
+  if (!fs::is_directory(output, error)) {
+    // The folder command could not make it: say what stands in its place.
+    if (fs::is_symlink(fs::symlink_status(output, error))) return "it is a link to nothing";
+    if (fs::exists(fs::symlink_status(output, error))) return "it is a file, not a folder";
+    return "there is no such folder here";
+  }
   if (fs::equivalent(output, ".", error)) return "it is this folder itself, and copies would replace the originals";
   const fs::path here = fs::canonical(".", error);
   const fs::path there = error ? fs::path() : fs::canonical(output, error);
@@ -45,11 +50,13 @@ std::string OutputFolderProblem(const fs::path& output) {
 }
 
 // The output folder as the summary names it: with the name of the folder
-// that was dropped ("Holiday/resized").
+// that was dropped ("Holiday/resized"), or the whole path of a drive's or
+// card's top folder, which has no name ("E:\resized").
 std::string ShownOutputFolder(const std::string& output_folder) {
   std::error_code error;
-  const fs::path here = fs::current_path(error).filename();
-  if (error || here.empty()) return output_folder;
+  const fs::path current = fs::current_path(error);
+  if (error) return output_folder;
+  const fs::path here = current.filename().empty() ? current : current.filename();
   return adapter_os::PathText(here / adapter_os::NativePath(output_folder));
 }
 

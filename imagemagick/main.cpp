@@ -22,6 +22,7 @@ constexpr std::string_view kTool = ADAPTED_TOOL;
 // Videos, sidecars and other text are not handed to ImageMagick, which would
 // read some of them as a blank picture.
 CopyOutcome CopyByKind(const std::vector<std::string>& imagemagick, const FileRequest& request) {
+  if (request.source.empty()) return {false, "no such file"};
   const std::filesystem::path source = adapter_os::NativePath(request.source);
   std::error_code error;
   const FileKind kind = std::filesystem::is_regular_file(source, error) ? KindOfFile(source)

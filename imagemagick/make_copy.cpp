@@ -101,7 +101,7 @@ CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path
 
   std::string why;
   const fs::path temporary = NewTemporaryFile(names, FolderOf(target), ".jpg", why);
-  if (temporary.empty()) return {false, "cannot write beside the copy's place: " + why};
+  if (temporary.empty()) return {false, "cannot write in the copy's folder: " + why};
 
   const adapter_os::ToolRun run =
       adapter_os::RunWithOutputFile(ImageMagickRun(imagemagick, CopyArguments(recipe)), temporary);

@@ -38,7 +38,8 @@ std::optional<Box> ParseBox(const std::string& geometry) {
 
 std::optional<FileRequest> ParseConvertArguments(const std::vector<std::string>& args) {
   if (args.size() != 6 || args[1] != "-filter" || args[3] != "-resize") return std::nullopt;
-  if (args[0].empty() || args[5].empty()) return std::nullopt;
+  // An empty name (a script's empty variable) is still a file item: "no such file".
+  if (args[5].empty()) return std::nullopt;
   const std::optional<Box> box = ParseBox(args[4]);
   if (!box) return std::nullopt;
   return FileRequest{args[0], args[2], *box, UndoubledPercentSigns(args[5])};

@@ -41,6 +41,10 @@ std::string MissingImageMagick(const std::string& install_dir);
 // The current directory, so that batch mode can come back to it.
 std::string CurrentDirectory();
 
+// Whether both paths lead to one and the same existing file, however they are
+// spelt (links to folders, case on a disk that ignores it, "..").
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // A key code that a two-code key press (arrows, function keys) holds back
 // for the next call. Owned by the caller, so nothing lives in globals.
 struct PendingKey {

@@ -50,6 +50,13 @@ std::string CurrentDirectory() {
   return buffer;
 }
 
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 int ReadKey(PendingKey& pending) {
   std::cout.flush();
   if (pending.code >= 0) {

@@ -76,10 +76,16 @@ std::string ReadWholeFile(const std::string& path, bool& ok) {
   return text.str();
 }
 
-void MakeFolders(const std::string& folder) {
+// Makes `folder` and those above it. Returns why the last one that could not
+// be made was not (a read-only disk, say), which is why nothing can be
+// written there; "" when none failed.
+std::string MakeFolders(const std::string& folder) {
+  std::string why;
   for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    mkdir(folder.substr(0, slash).c_str(), 0777);
-    if (slash == std::string::npos) return;
+    if (mkdir(folder.substr(0, slash).c_str(), 0777) != 0 && errno != EEXIST) {
+      why = std::strerror(errno);
+    }
+    if (slash == std::string::npos) return why;
   }
 }
 
@@ -91,7 +97,7 @@ std::string FolderFromEnvironment(const char* name, const std::string& fallback)
 // A link to `script` in `folder`, replacing an older link of that name but
 // never a file of the user's own.
 bool LinkScript(const std::string& script, const std::string& folder, const std::string& what) {
-  MakeFolders(folder);
+  const std::string unmade = MakeFolders(folder);
   const std::string link = folder + script.substr(script.rfind('/'));
   struct stat existing {};
   if (lstat(link.c_str(), &existing) == 0) {
@@ -102,8 +108,8 @@ bool LinkScript(const std::string& script, const std::string& folder, const std:
     unlink(link.c_str());
   }
   if (symlink(script.c_str(), link.c_str()) != 0) {
-    std::cout << what << ": " << link << " not made (" << std::strerror(errno) << ")"
-              << std::endl;
+    const std::string why = unmade.empty() ? std::strerror(errno) : unmade;
+    std::cout << what << ": " << link << " not made (" << why << ")" << std::endl;
     return false;
   }
   std::cout << what << ": " << link << std::endl;
@@ -127,11 +133,11 @@ int PlaceDesktopLauncher() {
       shortcut, shipped + "/Pixshrink.exe", posix_shell::PathExists(icon) ? icon : "pixshrink");
   // The name that the installer's shortcut has there, so either replaces the other.
   const std::string launcher = folders.desktop + "/Pixshrink.exe.desktop";
-  MakeFolders(folders.desktop);
+  const std::string unmade = MakeFolders(folders.desktop);
   std::string error;
   if (!ReplaceFileWithText(launcher, entry, error)) {
-    std::cout << "Desktop launcher: " << launcher << " not written (" << error << ")"
-              << std::endl;
+    std::cout << "Desktop launcher: " << launcher << " not written ("
+              << (unmade.empty() ? error : unmade) << ")" << std::endl;
     return 1;
   }
   // Desktops take only an executable entry for a launcher.

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include "platform.h"
+#include "windows_text.h"
+
 namespace platform {
 
 namespace {
@@ -48,6 +51,10 @@ bool IsSameFile(const std::wstring& a, const std::wstring& b) {
   Identity second;
   return IdentityOf(a, first) && IdentityOf(b, second) && first.volume == second.volume &&
          first.high == second.high && first.low == second.low;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  return IsSameFile(Wide(a), Wide(b));
 }
 
 bool IsFolder(const std::wstring& path) {

@@ -7,6 +7,19 @@
 #include "commands.h"
 #include "console_text.h"
 
+namespace {
+
+// Names alone miss a dropped file reached another way (through a link to its
+// folder, or in another case on a disk that ignores case).
+bool IsDroppedFile(const std::string& path, const std::vector<std::string>& items) {
+  for (const std::string& item : items) {
+    if (platform::IsSameFile(path, item)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int ResizeDroppedItems(const std::vector<std::string>& items, const std::string& install_dir,
                        const Preferences& preferences, const std::string& bounding_box) {
   // Said once, before any folder is made for copies that cannot come.
@@ -46,16 +59,27 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
       continue;
     }
     const std::string wanted = FileOutputPath(item, preferences.OutputSize);
-    const std::string output = ClaimOutputPath(wanted, start_directory, taken_outputs);
+    std::string output = ClaimOutputPath(wanted, start_directory, taken_outputs);
+    while (IsDroppedFile(output, items)) {
+      output = ClaimOutputPath(wanted, start_directory, taken_outputs);
+    }
+    const std::string command = FileCommandTo(install_dir, item, output, bounding_box);
+    if (platform::RunCommand(command) != 0) {
+      status = 1;
+      // No copy came (a video, a sidecar): its name stays free for a later item.
+      const bool no_copy = !platform::IsSameFile(output, output);
+      if (no_copy) taken_outputs.erase(PathKey(output, start_directory));
+      continue;
+    }
+    // Said only of a copy that was made, so it never names one that is not there.
     if (output != wanted) {
-      const bool dropped_item = dropped.count(PathKey(wanted, start_directory)) != 0;
+      const bool dropped_item = dropped.count(PathKey(wanted, start_directory)) != 0 ||
+                                IsDroppedFile(wanted, items);
       std::cout << "copy named " << EscapedForConsole(output) << ", since "
                 << EscapedForConsole(wanted)
                 << (dropped_item ? " is a dropped file" : " is the copy of an earlier item")
                 << std::endl;
     }
-    const std::string command = FileCommandTo(install_dir, item, output, bounding_box);
-    if (platform::RunCommand(command) != 0) status = 1;
   }
   return status;
 }

@@ -340,6 +340,41 @@ class Adapter(E2ETestCase):
         self.assertEqual(sorted(os.listdir(album)), ["a.jpg", "resized"])
         self.assertIn(b"No copies made in resized: it is this folder itself", result.stderr)
 
+    def test_an_empty_name_is_no_such_file(self):
+        result = self.run_checked("", "a.jpg")
+        self.assertEqual(result.stderr.decode(), ": no copy (no such file)\n"
+                                                 "a.jpg: no copy (no such file)\n")
+        self.assertEqual(os.listdir(self.box.work), [])
+
+    def test_an_output_folder_that_cannot_be_made_says_what_is_in_its_place(self):
+        for album, make_resized, reason in (
+                ("file", lambda path: open(path, "wb").close(), "it is a file, not a folder"),
+                ("link", lambda path: os.symlink("gone", path), "it is a link to nothing")):
+            with self.subTest(album):
+                os.makedirs(self.box.path(album))
+                make_image(self.box.path(album, "a.jpg"), "400x200")
+                make_resized(self.box.path(album, "resized"))
+                result = self.box.pixshrink(album)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(sorted(os.listdir(self.box.path(album))), ["a.jpg", "resized"])
+                self.assertIn(("No copies made in resized: %s." % reason).encode(), result.stderr)
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("mount"), "mounts a small tmpfs: root only")
+    def test_a_write_protected_card_says_why_no_copy_was_made(self):
+        card = self.box.path("card")
+        os.makedirs(card)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", card], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", card])
+        os.makedirs(os.path.join(card, "DCIM", "resized"))
+        make_image(os.path.join(card, "DCIM", "a.jpg"), "400x200")
+        subprocess.run(["mount", "-o", "remount,ro", card], check=True)
+
+        result = self.run_checked("card/DCIM/a.jpg", "card/DCIM")
+
+        self.assertEqual(result.stderr.decode().count(
+            "a.jpg: no copy (cannot write in the copy's folder: Read-only file system)\n"), 2,
+            result.stderr)
+
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("mount"), "mounts a small tmpfs: root only")
     def test_a_full_disk_leaves_the_older_copies(self):
         disk = self.box.path("disk")
@@ -368,7 +403,7 @@ class Adapter(E2ETestCase):
         self.assertEqual([digest(c) for c in copies], good)
         self.assertEqual(result.stderr.decode().count("the disk is full"), 2, result.stderr)
 
-    def test_ctrl_c_in_the_middle_of_a_folder_leaves_no_partial_copy(self):
+    def test_ctrl_c_in_the_middle_of_a_folder_keeps_the_finished_copies_only(self):
         album = self.box.path("album")
         os.makedirs(album)
         make_image(os.path.join(album, "p000.png"), "1500x1500", "plasma:fractal")
@@ -380,8 +415,20 @@ class Adapter(E2ETestCase):
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                start_new_session=True)
         output = os.path.join(album, "resized")
+
+        def finished():
+            """Copies written to their end, under their own name or not yet."""
+            count = 0
+            for name in os.listdir(output) if os.path.isdir(output) else []:
+                try:
+                    with open(os.path.join(output, name), "rb") as f:
+                        count += f.read().endswith(b"\xff\xd9")
+                except FileNotFoundError:  # renamed meanwhile
+                    pass
+            return count
+
         deadline = time.monotonic() + 60
-        while time.monotonic() < deadline and not (os.path.isdir(output) and len(os.listdir(output)) >= 3):
+        while time.monotonic() < deadline and finished() < 3:
             time.sleep(0.02)
         os.killpg(run.pid, signal.SIGINT)  # as Ctrl+C does: the whole foreground group
         run.communicate(timeout=60)
@@ -394,6 +441,7 @@ class Adapter(E2ETestCase):
 
         made = os.listdir(output)
         self.assertLess(len(made), 40, "stopped before the end")
+        self.assertGreaterEqual(len(made), 3, "the copies finished before Ctrl+C are kept")
         self.assertEqual([n for n in os.listdir(album) if n.startswith(".")] + leftovers(album), [])
         for name in made:
             self.assertEqual(dimensions(os.path.join(output, name)), "JPEG 100x100", name)

@@ -275,6 +275,22 @@ class DesktopLauncherCommand(E2ETestCase):
         self.assertFalse(os.path.exists(os.path.join(self.box.home, ".config", "caja")))
 
 
+    @unittest.skipUnless(os.geteuid() == 0, "mounts a read-only home: root only")
+    def test_a_desktop_that_cannot_be_made_says_why(self):
+        for name in ("Pixshrink.exe", "Shortcut to Pixshrink.exe.lnk"):
+            shutil.copy2(os.path.join(DIST, name), self.box.install_dir)
+        home = os.path.join(self.box.root, "locked-home")
+        os.makedirs(home)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "ro,size=1m", "tmpfs", home], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", home])
+        result = subprocess.run([os.path.join(self.box.install_dir, "Pixshrink.exe"),
+                                 "--desktop-launcher"], env=dict(self.box.env(), HOME=home),
+                                capture_output=True, timeout=60)
+        self.assertEqual((result.returncode, result.stdout.decode()), (1, (
+            "Desktop launcher: %s/Desktop/Pixshrink.exe.desktop not written (Read-only file "
+            "system)\n" % home)))
+
+
 class MenuEntryInATerminal(DesktopCase):
     """The applications-menu entry, launched by GLib as menus do, opens the
     settings menu in a real terminal titled Pixshrink."""

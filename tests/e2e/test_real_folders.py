@@ -168,14 +168,31 @@ class RealFolders(E2ETestCase):
         self.assertEqual(sorted(os.listdir(self.box.work)),
                          ["IMG_0001.AAE", "IMG_0001.MOV", "IMG_0002.xmp"])
 
+    def test_a_phone_export_dropped_as_files_gives_the_photo_its_own_name(self):
+        # As a file manager hands over a selection: in name order, sidecar first.
+        self.box.make_file("IMG_0001.AAE", data=AAE)
+        make_image(self.box.path("IMG_0001.HEIC"), "400x300")
+        self.box.make_file("IMG_0001.MOV", data=mov())
+        result = self.drop("IMG_0001.AAE", "IMG_0001.HEIC", "IMG_0001.MOV")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout.decode(), "converting: IMG_0001.AAE\n"
+                         "converting: IMG_0001.HEIC\nconverting: IMG_0001.MOV\n")
+        self.assertEqual(sorted(os.listdir(self.box.work)), [
+            "IMG_0001.AAE", "IMG_0001.HEIC", "IMG_0001.MOV", "IMG_0001_100.jpg"])
+        self.assertEqual(dimensions(self.box.path("IMG_0001_100.jpg")), "JPEG 100x75")
+
     def test_a_copy_never_replaces_a_dropped_file(self):
-        for order in (["beach.png", "beach_100.jpg"], ["beach_100.jpg", "beach.png"]):
+        # "here" links to the folder itself: the same file spelt another way.
+        for order, folder in ((["beach.png", "beach_100.jpg"], ""),
+                              (["beach_100.jpg", "beach.png"], ""),
+                              (["here/beach.png", "beach_100.jpg"], "here/")):
             with self.subTest(order=order):
+                os.symlink(".", self.box.path("here"))
                 make_image(self.box.path("beach.png"), "300x200", "xc:red")
                 make_image(self.box.path("beach_100.jpg"), "1200x1200", "plasma:fractal")
                 result = self.drop(*order)
-                self.assertIn(b"copy named beach_100 (2).jpg, since beach_100.jpg is a dropped "
-                              b"file\n", result.stdout)
+                self.assertIn(("copy named %sbeach_100 (2).jpg, since %sbeach_100.jpg is a dropped "
+                               "file\n" % (folder, folder)).encode(), result.stdout)
                 self.assertEqual(dimensions(self.box.path("beach_100.jpg")), "JPEG 1200x1200")
                 self.assertEqual(dimensions(self.box.path("beach_100 (2).jpg")), "JPEG 100x67")
                 self.assertEqual(dimensions(self.box.path("beach_100_100.jpg")), "JPEG 100x100")

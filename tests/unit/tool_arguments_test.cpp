@@ -24,6 +24,11 @@ TEST(ParseConvertArguments, TakesPixshrinksFileCommandOnly) {
       {"a.png", "-filter", "catrom", "-resize", "800x800", "b.jpg", "c.jpg"},
   };
   for (const Args& args : others) EXPECT_FALSE(ParseConvertArguments(args)) << args[4 % args.size()];
+
+  const std::optional<FileRequest> unnamed =
+      ParseConvertArguments({"", "-filter", "catrom", "-resize", "800x800", "_800.jpg"});
+  ASSERT_TRUE(unnamed);
+  EXPECT_EQ(unnamed->source, "");
 }
 
 TEST(ParseMogrifyArguments, TakesPixshrinksFolderCommandOnly) {

@@ -495,6 +495,30 @@ class UnderWine(unittest.TestCase):
             with open(os.path.join(h, name), "rb") as f:
                 self.assertEqual(f.read(), data, name)
 
+        # The same folder by another path (a link to it): the same dropped file.
+        os.symlink("items", host("C:\\linked"))
+        status, out = wine(PIXSHRINK, "C:\\linked\\beach.png", "C:\\items\\beach_800.jpg")
+
+        self.assertEqual(status, 0, out)
+        self.assertIn("copy named C:\\linked\\beach_800 (2).jpg, since C:\\linked\\beach_800.jpg "
+                      "is a dropped file\n", out)
+        self.assertEqual(sorted(os.listdir(h)), sorted(list(saved) + list(copies)))
+        for name, data in saved.items():
+            with open(os.path.join(h, name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+
+    def test_9_a_memory_cards_top_folder_is_named_in_the_summary(self):
+        card = os.path.join(PREFIX["root"], "card")  # the card, mounted as drive E:
+        make_image(os.path.join(card, "IMG_0001.JPG"), "300x200", "xc:red")
+        os.symlink(card, os.path.join(PREFIX["root"], "prefix", "dosdevices", "e:"))
+        self.addCleanup(os.remove, os.path.join(PREFIX["root"], "prefix", "dosdevices", "e:"))
+
+        status, out = wine(PIXSHRINK, "E:\\")
+
+        self.assertEqual(status, 0, out)
+        self.assertIn("1 copy in E:\\resized; 0 files got none.\n", out)
+        self.assertEqual(identify(os.path.join(card, "resized", "IMG_0001.jpg")), "JPEG 800x533")
+
 
 def manifest_of(exe):
     """The application manifest (resource type 24) embedded in a Windows program."""
