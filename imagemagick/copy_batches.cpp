@@ -118,17 +118,14 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
   std::vector<bool> confirmed(batch.size(), false);
   bool any_unconfirmed = false;
   bool any_faulted = false;
-  // Stopped by Ctrl+C, ImageMagick ends without writing out what it printed:
-  // the copies it finished are known by being whole, and are kept.
-  const bool stopped = adapter_os::StopRequested();
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    confirmed[i] = (stopped || printed.find(BatchRecord(i, recipes[i].source)) != std::string::npos) &&
+    confirmed[i] = printed.find(BatchRecord(i, recipes[i].source)) != std::string::npos &&
                    IsWholeJpeg(temporaries[i]);
     any_unconfirmed = any_unconfirmed || !confirmed[i];
     any_faulted = any_faulted || faulted[i];
   }
   // A failed run that names no one: no copy of it is trusted.
-  const bool trust = !unattributed &&
+  const bool trust = !unattributed && !adapter_os::StopRequested() &&
                      (run.status == 0 || any_unconfirmed || any_faulted);
   std::size_t last_made = 0;
   std::vector<std::size_t> unconfirmed;  // positions in `batch`
