@@ -18,6 +18,9 @@ bool IsDroppedFile(const std::string& path, const std::vector<std::string>& item
   return false;
 }
 
+// A file is the same file as itself only when it is there.
+bool FileIsThere(const std::string& path) { return platform::IsSameFile(path, path); }
+
 }  // namespace
 
 int ResizeDroppedItems(const std::vector<std::string>& items, const std::string& install_dir,
@@ -67,8 +70,7 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
     if (platform::RunCommand(command) != 0) {
       status = 1;
       // No copy came (a video, a sidecar): its name stays free for a later item.
-      const bool no_copy = !platform::IsSameFile(output, output);
-      if (no_copy) taken_outputs.erase(PathKey(output, start_directory));
+      if (!FileIsThere(output)) taken_outputs.erase(PathKey(output, start_directory));
       continue;
     }
     // Said only of a copy that was made, so it never names one that is not there.
