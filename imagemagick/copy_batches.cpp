@@ -3,17 +3,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "batch_messages.h"
 #include "copy_arguments.h"
 #include "copy_watch.h"
-#include "failure_reason.h"
 #include "os.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// ImageMagick's messages are cut at this size; beyond it none is trusted.
-constexpr std::size_t kErrorsKept = 64 * 1024;
 
 // What one batch run settled: copies put in place, and the jobs to be made
 // alone or by another batch.
@@ -31,43 +28,6 @@ std::string ReadAll(const fs::path& file) {
 void RemoveFiles(const std::vector<fs::path>& files) {
   std::error_code ignored;
   for (const fs::path& file : files) fs::remove(file, ignored);
-}
-
-// A name ImageMagick writes to as it stands ("%d" would be filled in), and a
-// source name that cannot pass for a record of another.
-bool IsPlainOutputName(const std::string& name) {
-  return name.find_first_of("%[") == std::string::npos;
-}
-bool CannotForgeRecords(const std::string& source) {
-  return source.find_first_of("\x1e\x1f") == std::string::npos;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-// Which sources ImageMagick's messages find fault with, by the name it
-// quotes (`NAME'); `unattributed` when a fault names none of them.
-std::vector<bool> FaultsNamed(const std::string& errors, const std::vector<CopyRecipe>& recipes,
-                              bool& unattributed) {
-  std::vector<bool> named(recipes.size(), false);
-  unattributed = errors.size() >= kErrorsKept;
-  for (const std::string& line : Lines(errors)) {
-    if (!MentionsDamage(line) && line.find("@ error/") == std::string::npos) continue;
-    bool found = false;
-    for (std::size_t i = 0; i < recipes.size(); ++i) {
-      if (line.find("`" + recipes[i].source + "'") != std::string::npos) named[i] = found = true;
-    }
-    if (!found && MentionsDamage(line)) unattributed = true;
-  }
-  return named;
 }
 
 // One ImageMagick process for `batch` (indexes into `jobs`).
