@@ -591,6 +591,10 @@ class Adapter(E2ETestCase):
         self.wait_for_partial_files(run)
         adapter = children(run.pid)
         self.assertEqual(len(adapter), 1, "Pixshrink runs the adapter")
+        # Its partial files come just before it starts ImageMagick.
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and not children(adapter[0]):
+            time.sleep(0.02)
         tools = children(adapter[0])
         self.assertTrue(tools, "the adapter runs ImageMagick")
 
