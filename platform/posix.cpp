@@ -1,6 +1,7 @@
 // POSIX binding of the platform operations: the interpreter of our own stands
 // in for the Windows one, and Windows paths of ours map to host folders.
 // Files replaced whole are in posix_files.cpp.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
