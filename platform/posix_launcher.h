@@ -7,8 +7,8 @@
 
 namespace posix_launcher {
 
-// One word of a desktop entry's Exec line: quoted and escaped as the Desktop
-// Entry Specification asks ("%" as "%%"), then escaped for the key file.
+// One word of a desktop entry's Exec line: quoted and escaped as freedesktop's
+// desktop entry format asks ("%" as "%%"), then escaped for the key file.
 std::string ExecWord(const std::string& word);
 
 // `shortcut` (a desktop entry) with its Exec line starting `program` with
