@@ -1,5 +1,7 @@
 #include "jpeg_file.h"
 
+#include "stream_bytes.h"
+
 namespace {
 
 constexpr int kStartOfImage = 0xD8;
@@ -13,17 +15,6 @@ bool IsFrameHeader(int marker) {
 
 bool HasNoLength(int marker) {
   return marker == 0x01 || (marker >= 0xD0 && marker <= kEndOfImage);
-}
-
-int ReadByte(std::istream& in) {
-  const int c = in.get();
-  return c == std::char_traits<char>::eof() ? -1 : c;
-}
-
-long ReadWord(std::istream& in) {
-  const int high = ReadByte(in);
-  const int low = ReadByte(in);
-  return high < 0 || low < 0 ? -1 : (high << 8) | low;
 }
 
 bool StartsWithStartOfImage(std::istream& in) {

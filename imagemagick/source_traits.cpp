@@ -3,20 +3,10 @@
 #include <sstream>
 
 #include "heif_profiles.h"
+#include "stream_bytes.h"
 #include "tiff_directory.h"
 
 namespace {
-
-int ReadByte(std::istream& in) {
-  const int c = in.get();
-  return c == std::char_traits<char>::eof() ? -1 : c;
-}
-
-long ReadWord(std::istream& in) {
-  const int high = ReadByte(in);
-  const int low = ReadByte(in);
-  return high < 0 || low < 0 ? -1 : (high << 8) | low;
-}
 
 std::string ReadBytes(std::istream& in, std::size_t count) {
   std::string bytes(count, '\0');

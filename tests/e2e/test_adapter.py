@@ -52,11 +52,9 @@ def rgb(path, x, y):
     return tuple(int(v) for v in text.split(","))
 
 
-def write_wide_png(path, width, height):
-    """A PNG wider than ImageMagick may make here, written by hand."""
-    row = b"\0" + b"\x80" * (width * 3)
-    data = zlib.compress(row * height, 1)
-
+def write_png(path, width, height, data):
+    """A PNG of `width` x `height` RGB pixels whose compressed rows are
+    `data`, written by hand (ImageMagick would refuse to make such files)."""
     def chunk(kind, body):
         return (struct.pack(">I", len(body)) + kind + body +
                 struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
@@ -64,6 +62,12 @@ def write_wide_png(path, width, height):
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height,
                                                                   8, 2, 0, 0, 0)) +
                 chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def write_wide_png(path, width, height):
+    """A PNG wider than ImageMagick may make here."""
+    row = b"\0" + b"\x80" * (width * 3)
+    write_png(path, width, height, zlib.compress(row * height, 1))
 
 
 def write_large_jpeg(path, width, height):
@@ -82,15 +86,7 @@ def write_large_jpeg(path, width, height):
 def write_png_bomb(path, width, height):
     """A small PNG whose header declares a huge image: zero rows, most of
     them missing."""
-    data = zlib.compress(b"\0" * (8 * 1024 * 1024), 9)
-
-    def chunk(kind, body):
-        return (struct.pack(">I", len(body)) + kind + body +
-                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height,
-                                                                  8, 2, 0, 0, 0)) +
-                chunk(b"IDAT", data) + chunk(b"IEND", b""))
+    write_png(path, width, height, zlib.compress(b"\0" * (8 * 1024 * 1024), 9))
 
 
 def process_gone(pid):
