@@ -2,25 +2,9 @@
 
 #include <cstdint>
 
-namespace {
+#include "utf8.h"
 
-// The length of the UTF-8 sequence at `at` and its code point; 0 when the
-// bytes there are not UTF-8.
-std::size_t DecodeAt(const std::string& text, std::size_t at, char32_t& c) {
-  const unsigned char lead = static_cast<unsigned char>(text[at]);
-  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 && lead < 0xF5 ? 4
-                             : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-  if (length == 0 || at + length > text.size()) return 0;
-  c = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char next = static_cast<unsigned char>(text[at + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (next & 0x3F);
-  }
-  const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return length;
-}
+namespace {
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
@@ -73,7 +57,7 @@ std::string EscapedForConsole(const std::string& text) {
   std::size_t at = 0;
   while (at < text.size()) {
     char32_t c = 0;
-    const std::size_t length = DecodeAt(text, at, c);
+    const std::size_t length = Utf8SequenceAt(text, at, c);
     if (length == 0 || IsControl(c)) {
       for (std::size_t k = 0; k < (length == 0 ? 1 : length); ++k) {
         shown += HexEscape(static_cast<unsigned char>(text[at + k]));
@@ -92,7 +76,7 @@ std::size_t DisplayWidth(const std::string& text) {
   std::size_t at = 0;
   while (at < text.size()) {
     char32_t c = 0;
-    const std::size_t length = DecodeAt(text, at, c);
+    const std::size_t length = Utf8SequenceAt(text, at, c);
     columns += length == 0 ? 1 : Columns(c);
     at += length == 0 ? 1 : length;
   }
@@ -107,7 +91,7 @@ std::string FitToWidth(const std::string& text, std::size_t width) {
   std::size_t at = 0;
   while (at < text.size()) {
     char32_t c = 0;
-    std::size_t length = DecodeAt(text, at, c);
+    std::size_t length = Utf8SequenceAt(text, at, c);
     const std::size_t taken = length == 0 ? 1 : Columns(c);
     if (length == 0) length = 1;
     if (columns + taken > width - 3) break;
