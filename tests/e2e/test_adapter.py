@@ -140,6 +140,14 @@ class Adapter(E2ETestCase):
         self.assertTrue(all(abs(a - e) <= 8 for a, e in zip(actual, expected)),
                         "%s at %s is %s, not %s" % (image, at, actual, expected))
 
+    def small_disk(self, name):
+        """A 2 MB tmpfs mounted at `name` in the sandbox for this test (root only)."""
+        folder = self.box.path(name)
+        os.makedirs(folder)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", folder], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", folder])
+        return folder
+
     def count_imagemagick_runs(self):
         """A convert that notes each run before the real one (see
         log_imagemagick_runs); returns what tells the runs so far."""
@@ -357,10 +365,7 @@ class Adapter(E2ETestCase):
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("mount"), "mounts a small tmpfs: root only")
     def test_a_write_protected_card_says_why_no_copy_was_made(self):
-        card = self.box.path("card")
-        os.makedirs(card)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", card], check=True)
-        self.addCleanup(subprocess.run, ["umount", "-l", card])
+        card = self.small_disk("card")
         os.makedirs(os.path.join(card, "DCIM", "resized"))
         make_image(os.path.join(card, "DCIM", "a.jpg"), "400x200")
         subprocess.run(["mount", "-o", "remount,ro", card], check=True)
@@ -373,10 +378,7 @@ class Adapter(E2ETestCase):
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("mount"), "mounts a small tmpfs: root only")
     def test_a_full_disk_leaves_the_older_copies(self):
-        disk = self.box.path("disk")
-        os.makedirs(disk)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", disk], check=True)
-        self.addCleanup(subprocess.run, ["umount", "-l", disk])
+        disk = self.small_disk("disk")
         make_image(os.path.join(disk, "photo.png"), "300x200", "plasma:fractal")
         os.makedirs(os.path.join(disk, "album"))
         shutil.copy(os.path.join(disk, "photo.png"), os.path.join(disk, "album"))
