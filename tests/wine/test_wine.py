@@ -3,10 +3,11 @@ real ImageMagick 7 for Windows (its magick.exe, installed as ImageMagick's
 installer does: a folder under C:\\Program Files and the registry key).
 
 One throw-away prefix and one install for the whole suite, made before its
-first test (wineboot is paid once); each test leaves the install as it found it. Wine gives other 8.3 names than Windows did, so the folders the
-programs rely on are laid out with symbolic links: C:\\PROGRA~1,
-C:\\PROGRA~1\\PIXSHR~1 and C:\\DOCUME~1. Stand-ins that record their command
-line take the adapter's place where the exact texts are checked.
+first test (wineboot is paid once); each test leaves the install as it found
+it, so the tests run in any order. Wine gives other 8.3 names than Windows
+did, so the folders the programs rely on are laid out with symbolic links:
+C:\\PROGRA~1, C:\\PROGRA~1\\PIXSHR~1 and C:\\DOCUME~1. Stand-ins that record
+their command line take the adapter's place where the exact texts are checked.
 """
 import contextlib
 import filecmp
