@@ -256,6 +256,12 @@ class E2ETestCase(unittest.TestCase):
         self.assertTrue(os.path.exists(PIXSHRINK), "build first: " + PIXSHRINK)
         self.box = Sandbox(self)
 
+    def assertStatusTellsWhetherEveryCopyWasMade(self, result):
+        """The exit status is 1 exactly when some file got no copy."""
+        out = result.stdout + result.stderr
+        failed = b": no copy (" in out or b"No copies made" in out
+        self.assertEqual(result.returncode, 1 if failed else 0, result.stderr)
+
 
 ARTEFACTS = os.environ.get("PIXSHRINK_ARTEFACTS") or os.path.normpath(
     os.path.join(DIST, "..", "test-artefacts"))

@@ -123,9 +123,7 @@ class Adapter(E2ETestCase):
         """Runs Pixshrink and checks what must hold after any run."""
         before = sources(self.box.work)
         result = self.box.pixshrink(*items, timeout=300)
-        out = result.stdout + result.stderr
-        failed = b": no copy (" in out or b"No copies made" in out  # 1 exactly then
-        self.assertEqual(result.returncode, 1 if failed else 0, result.stderr)
+        self.assertStatusTellsWhetherEveryCopyWasMade(result)
         self.assertEqual(sources(self.box.work), before, "sources unchanged")
         self.assertEqual(leftovers(self.box.work), [], "temporary files left")
         return result

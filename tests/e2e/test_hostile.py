@@ -34,9 +34,7 @@ class HostileInput(E2ETestCase):
         result = subprocess.run([program] + list(items), cwd=self.box.work, env=self.box.env(),
                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=300,
                                 preexec_fn=preexec)
-        # 1 exactly when some file got no copy.
-        failed = b": no copy (" in result.stdout + result.stderr
-        self.assertEqual(result.returncode, 1 if failed else 0, result.stderr)
+        self.assertStatusTellsWhetherEveryCopyWasMade(result)
         return result
 
     def test_odd_names_get_their_copy_beside_them(self):
