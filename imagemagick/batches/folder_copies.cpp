@@ -12,53 +12,13 @@
 #include "folder_plan.h"
 #include "folder_progress.h"
 #include "make_copy.h"
+#include "output_folder.h"
 #include "os.h"
 #include "temporary_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// True when `folder` is `inner` or a folder above it.
-bool IsSameOrAbove(const fs::path& folder, const fs::path& inner) {
-  auto at = inner.begin();
-  for (const fs::path& part : folder) {
-    if (at == inner.end() || *at != part) return false;
-    ++at;
-  }
-  return true;
-}
-
-// Why no copy may be made into `output`; empty when they may. Copies there
-// could replace the originals (or files beside them) when it is this folder
-// or one above it, through a link or otherwise.
-std::string OutputFolderProblem(const fs::path& output) {
-  std::error_code error;
-  if (!fs::is_directory(output, error)) {
-    // The folder command could not make it: say what stands in its place.
-    if (fs::is_symlink(fs::symlink_status(output, error))) return "it is a link to nothing";
-    if (fs::exists(fs::symlink_status(output, error))) return "it is a file, not a folder";
-    return "there is no such folder here";
-  }
-  if (fs::equivalent(output, ".", error)) return "it is this folder itself, and copies would replace the originals";
-  const fs::path here = fs::canonical(".", error);
-  const fs::path there = error ? fs::path() : fs::canonical(output, error);
-  if (!error && IsSameOrAbove(there, here)) {
-    return "it is a folder above this one, and copies could replace files there";
-  }
-  return {};
-}
-
-// The output folder as the summary names it: with the name of the folder
-// that was dropped ("Holiday/resized"), or the whole path of a drive's or
-// card's top folder, which has no name ("E:\resized").
-std::string ShownOutputFolder(const std::string& output_folder) {
-  std::error_code error;
-  const fs::path current = fs::current_path(error);
-  if (error) return output_folder;
-  const fs::path here = current.filename().empty() ? current : current.filename();
-  return adapter_os::PathText(here / adapter_os::NativePath(output_folder));
-}
 
 // Files per ImageMagick process: half of what remains per worker, so that a
 // folder starts a handful of processes (each costs its start-up and its first
