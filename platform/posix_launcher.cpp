@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "install_paths.h"
 #include "platform.h"
 #include "posix_shell.h"
 
@@ -122,7 +123,7 @@ int PlaceDesktopLauncher() {
   const posix_shell::HostFolders folders = posix_shell::CurrentHostFolders();
   const std::string shipped = folders.program_folder;
   bool read = false;
-  const std::string shortcut = ReadWholeFile(shipped + "/Shortcut to Pixshrink.exe.lnk", read);
+  const std::string shortcut = ReadWholeFile(shipped + "/" + ShortcutFileName, read);
   if (shipped.empty() || !read) {
     std::cout << "No launcher written: the shortcut is missing beside this program." << std::endl;
     return 1;
@@ -130,9 +131,11 @@ int PlaceDesktopLauncher() {
   // The icon beside the program, else the one of the icon theme, by name.
   const std::string icon = shipped + "/pixshrink.svg";
   const std::string entry = posix_launcher::LauncherEntry(
-      shortcut, shipped + "/Pixshrink.exe", posix_shell::PathExists(icon) ? icon : "pixshrink");
+      shortcut, shipped + "/" + ResizerFileName, posix_shell::PathExists(icon) ? icon : "pixshrink");
   // The name that the installer's shortcut has there, so either replaces the other.
-  const std::string launcher = folders.desktop + "/Pixshrink.exe.desktop";
+  const std::string shortcut_name = DesktopShortcutName;
+  const std::string launcher = folders.desktop + "/" +
+                               shortcut_name.substr(0, shortcut_name.rfind(".lnk")) + ".desktop";
   const std::string unmade = MakeFolders(folders.desktop);
   std::string error;
   if (!ReplaceFileWithText(launcher, entry, error)) {
