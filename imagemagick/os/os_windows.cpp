@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "os.h"
+#include "windows_command_line.h"
 #include "windows_imagemagick.h"
 #include "windows_text.h"
 
@@ -91,7 +92,7 @@ bool CreateNewFile(const std::filesystem::path& path, std::string& error) {
   return true;
 }
 
-std::size_t LongestCommandLine() { return 30000; }
+std::size_t LongestCommandLine() { return kWindowsLongestCommandLine; }
 
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "os.h"
+#include "windows_command_line.h"
 #include "windows_text.h"
 
 namespace adapter_os {
@@ -26,31 +27,8 @@ BOOL WINAPI RememberStop(DWORD) {
 
 using platform::Wide;
 
-// One argument as CommandLineToArgvW reads it back.
-std::wstring QuotedArgument(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, L'\\');
-  return quoted + L"\"";
-}
-
 std::wstring CommandLine(const std::vector<std::string>& command) {
-  std::wstring line;
-  for (const std::string& word : command) {
-    if (!line.empty()) line += L' ';
-    line += QuotedArgument(Wide(word));
-  }
-  return line;
+  return Wide(WindowsCommandLine(command));
 }
 
 void SetInheritable(const HANDLE (&handles)[3], bool inheritable) {
