@@ -8,6 +8,7 @@
 #include "platform.h"
 
 int main() {
+  platform::OpenClosedStandardStreams();
   platform::UseUtf8Console();  // also the code page of the user name that set writes
   const std::string make_folder = FolderCreationCommand();
   platform::RunCommand(make_folder);

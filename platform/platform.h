@@ -13,6 +13,11 @@ std::vector<std::string> Arguments(int argc, char* argv[]);
 // Makes the console show and read UTF-8 text, the text of every name here.
 void UseUtf8Console();
 
+// Opens the null device in place of a closed standard stream (a script's
+// `>&-` or `<&-`), so that no file opened later takes its number and no
+// program started later lacks it.
+void OpenClosedStandardStreams();
+
 // Runs one command line through the command interpreter, in the current
 // directory and on the shared console, and waits for it. Returns its status.
 int RunCommand(const std::string& command_line);

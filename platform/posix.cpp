@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "platform.h"
+#include "posix_process.h"
 #include "posix_shell.h"
 #include "posix_terminal.h"
 
@@ -22,6 +23,8 @@ std::vector<std::string> Arguments(int argc, char* argv[]) {
 
 // Names are bytes here, shown and read as the terminal's locale has them.
 void UseUtf8Console() {}
+
+void OpenClosedStandardStreams() { posix_process::OpenClosedStandardStreams(); }
 
 int RunCommand(const std::string& command_line) {
   return posix_shell::RunShellCommand(command_line);
