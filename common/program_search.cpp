@@ -31,3 +31,13 @@ std::vector<std::string> ProgramCandidates(const std::string& name,
   }
   return candidates;
 }
+
+std::vector<std::vector<std::string>> ImageMagickCommands(const std::string& tool) {
+  std::vector<std::vector<std::string>> commands;
+  for (const std::string& name : {tool + "-im6.q16", tool + "-im6.q16hdri", tool}) {
+    commands.push_back({name});
+  }
+  commands.push_back(tool == "convert" ? std::vector<std::string>{"magick"}
+                                       : std::vector<std::string>{"magick", tool});
+  return commands;
+}

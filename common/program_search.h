@@ -18,3 +18,10 @@ std::vector<std::string> ProgramSearchFolders(const char* path_variable);
 std::vector<std::string> ProgramCandidates(const std::string& name,
                                            const std::vector<std::string>& folders,
                                            const std::vector<std::string>& suffixes);
+
+// The installed ImageMagick's command for `tool` ("convert", "mogrify"), in
+// the order they are tried, each the words a command starts with: Debian's
+// own names first ("convert" may be a wrapper that costs a shell per run),
+// then ImageMagick 7's magick, which takes convert's arguments as they are
+// and the other tools by name.
+std::vector<std::vector<std::string>> ImageMagickCommands(const std::string& tool);

@@ -31,6 +31,7 @@ enum class FolderEntry {
   kNotAFolder,  // a file, or nothing at all: a file item
   kDevice,      // a device name (CON, AUX, NUL, ...) wherever it lies: no file at all
   kCannotEnter, // a folder that cannot be the current directory (`why` says why)
+  kNoSuchName,  // no file or folder can have this name (`why` says why)
 };
 
 // Enters `path` when it is a folder: its attributes say so and the folder

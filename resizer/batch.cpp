@@ -48,6 +48,11 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
       status = 1;
       continue;
     }
+    if (entry == platform::FolderEntry::kNoSuchName) {
+      std::cout << shown << ": no copy (" << why << ")" << std::endl;
+      status = 1;
+      continue;
+    }
     if (entry == platform::FolderEntry::kDevice) {
       std::cout << shown << ": no copy (no such file: the name is a Windows device)" << std::endl;
       status = 1;

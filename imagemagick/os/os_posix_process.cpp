@@ -16,6 +16,7 @@
 
 #include "os.h"
 #include "posix_process.h"
+#include "program_search.h"
 
 namespace adapter_os {
 
@@ -72,14 +73,8 @@ std::string ImageMagickProgram(const std::string& name) {
 }  // namespace
 
 std::vector<std::string> ImageMagickCommand(const std::string& tool) {
-  // Debian's own names first: "convert" may be a wrapper that costs a shell per run.
-  for (const std::string& name : {tool + "-im6.q16", tool + "-im6.q16hdri", tool}) {
-    if (!ImageMagickProgram(name).empty()) return {name};
-  }
-  // ImageMagick 7 takes convert's arguments as they are; other tools by name.
-  if (!ImageMagickProgram("magick").empty()) {
-    return tool == "convert" ? std::vector<std::string>{"magick"}
-                             : std::vector<std::string>{"magick", tool};
+  for (const std::vector<std::string>& command : ImageMagickCommands(tool)) {
+    if (!ImageMagickProgram(command[0]).empty()) return command;
   }
   return {};
 }
