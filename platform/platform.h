@@ -88,6 +88,15 @@ std::string AnsiTextToUtf8(const std::string& bytes);
 bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
                          std::string& error);
 
+// A new, empty folder of this process's own among the system's temporary
+// files, for a file that a command writes under a fixed name, so that no
+// file of the user's of that name is touched; "" (and why) when none can be
+// made.
+std::string MakeOwnTemporaryFolder(std::string& error);
+
+// Removes that folder and whatever was left in it.
+void RemoveOwnTemporaryFolder(const std::string& folder);
+
 // Whether this run has a window of its own that closes as soon as it ends:
 // started from the desktop (its launcher, a file manager's action, or on
 // Windows a console window of its own), not from a terminal or a script.
