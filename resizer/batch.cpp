@@ -98,6 +98,9 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
     if (entry == platform::FolderEntry::kCannotEnter) {
       std::cout << shown << ": no copies made, since " << why << "." << std::endl;
       status = 1;
+    } else if (entry == platform::FolderEntry::kNoSuchName) {
+      std::cout << shown << ": no copy (" << why << ")" << std::endl;
+      status = 1;
     } else if (entry == platform::FolderEntry::kDevice) {
       std::cout << shown << ": no copy (no such file: the name is a Windows device)" << std::endl;
       status = 1;

@@ -40,6 +40,7 @@ int RunOption(const std::string& argument, const std::string& program) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::OpenClosedStandardStreams();
   platform::UseUtf8Console();
   Preferences preferences = LoadPreferences();
   const std::string bounding_box = BoundingBox(preferences.OutputSize);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "os.h"
+#include "posix_process.h"
 
 namespace adapter_os {
 
@@ -36,6 +37,8 @@ std::filesystem::path ShippedFileFolder() {
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::filesystem::path() : program.parent_path();
 }
+
+void OpenClosedStandardStreams() { posix_process::OpenClosedStandardStreams(); }
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
