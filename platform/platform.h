@@ -95,4 +95,9 @@ void SetWindowTitle(const std::string& title);
 // the exit status.
 int PlaceDesktopLauncher();
 
+// Takes away what PlaceDesktopLauncher placed, and only that: a launcher or
+// link of the same name that it did not make stays. Says what went. Returns
+// the exit status: 1 when something of its own could not be removed.
+int RemoveDesktopLauncher();
+
 }  // namespace platform

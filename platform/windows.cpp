@@ -128,4 +128,10 @@ int PlaceDesktopLauncher() {
   return 1;
 }
 
+int RemoveDesktopLauncher() {
+  std::cout << "installer.exe puts the Pixshrink shortcut on the desktop; delete it there."
+            << std::endl;
+  return 1;
+}
+
 }  // namespace platform

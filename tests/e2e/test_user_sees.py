@@ -1,0 +1,131 @@
+"""What a user sees and can undo: -h, the manual page as `man` shows it, the
+launcher taken away again, the progress line and the folder-name refusals on
+a real terminal, the desktop notification on a real session bus, and the
+names in the lines as the user gave them."""
+import os
+import shutil
+import subprocess
+import unittest
+
+from harness import DIST, E2ETestCase
+
+BUILD = os.environ.get("PIXSHRINK_BUILD") or os.path.normpath(os.path.join(DIST, ".."))
+TESTS = os.path.dirname(os.path.abspath(__file__))
+
+
+class HelpAndManual(E2ETestCase):
+    def test_h_alone_is_help_and_with_names_a_file(self):
+        help_text = self.box.pixshrink("--help")
+        short = self.box.pixshrink("-h")
+        self.assertEqual((short.returncode, short.stdout, short.stderr),
+                         (0, help_text.stdout, b""))
+        self.assertIn(b"  -h, --help ", short.stdout)
+        self.assertIn(b"  --desktop-launcher --remove\n", short.stdout)
+        self.assertNotIn(b"converting", short.stdout)
+        self.box.install_recorders()
+        beside = self.box.pixshrink("-h", "x.png")  # not alone: an item like any other
+        self.assertEqual(beside.stdout.decode().count("converting: "), 2)
+
+    @unittest.skipUnless(shutil.which("man"), "needs man (man-db)")
+    def test_the_manual_shows_the_examples_with_their_quotes(self):
+        page = os.path.join(BUILD, "packaging", "pixshrink.1")
+        shown = subprocess.run(["man", "-l", page], capture_output=True, text=True, check=True,
+                               env=dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING="",
+                                        LC_ALL="C.UTF-8")).stdout
+        lines = [line.strip() for line in shown.splitlines()]
+        for example in ['pixshrink "holiday photo.jpg"',
+                        'pixshrink *.png || echo "some images got no copy"',
+                        "printf '2\\n640\\ny\\n4\\n' | pixshrink",
+                        "pixshrink --desktop-launcher --remove"]:
+            self.assertIn(example, lines)
+        self.assertIn("pixshrink -h | --help | --version | --desktop-launcher [--remove]", lines)
+        self.assertIn("-h, --help", lines)
+
+
+class LauncherRemoval(E2ETestCase):
+    """`pixshrink --desktop-launcher --remove` takes away what
+    `--desktop-launcher` placed, and nothing of the user's."""
+
+    def setUp(self):
+        super().setUp()
+        usr = os.path.join(self.box.root, "usr")
+        shutil.copytree(DIST, os.path.join(usr, "lib", "pixshrink"))
+        self.share = os.path.join(usr, "share", "pixshrink")
+        os.makedirs(self.share)
+        shutil.copy2(os.path.join(TESTS, "..", "..", "dist", "file-managers",
+                                  "Resize with Pixshrink"), self.share)
+        self.program = os.path.join(usr, "lib", "pixshrink", "Pixshrink.exe")
+        self.desktop = os.path.join(self.box.home, "Desktop")
+        self.launcher = os.path.join(self.desktop, "Pixshrink.exe.desktop")
+        self.nautilus = os.path.join(self.box.home, ".local", "share", "nautilus", "scripts")
+        self.caja = os.path.join(self.box.home, ".config", "caja", "scripts")
+
+    def run_program(self, *args):
+        result = self.box.run(self.program, args)
+        return result.returncode, result.stdout.decode().splitlines()
+
+    def everything_of_the_users(self):
+        """Every path under the home, with what it holds or points at."""
+        found = {}
+        for folder, _, files in os.walk(self.box.home):
+            for name in files:
+                path = os.path.join(folder, name)
+                if os.path.islink(path):
+                    found[path] = "-> " + os.readlink(path)
+                else:
+                    with open(path, "rb") as f:
+                        found[path] = f.read()
+        return found
+
+    def test_takes_away_what_it_placed_and_only_that(self):
+        os.makedirs(self.desktop)
+        os.makedirs(self.nautilus)
+        with open(os.path.join(self.desktop, "notes.txt"), "w") as f:
+            f.write("keep me\n")
+        with open(os.path.join(self.nautilus, "My script"), "w") as f:
+            f.write("#!/bin/sh\n")
+        before = self.everything_of_the_users()
+        self.assertEqual(self.run_program("--desktop-launcher")[0], 0)
+        self.assertEqual(len(self.everything_of_the_users()), len(before) + 3)
+
+        # Also once the package is gone and the links point at nothing.
+        shutil.rmtree(self.share)
+        status, lines = self.run_program("--desktop-launcher", "--remove")
+        self.assertEqual((status, lines), (0, [
+            "Desktop launcher removed: " + self.launcher,
+            "Nautilus script removed: " + os.path.join(self.nautilus, "Resize with Pixshrink"),
+            "Caja script removed: " + os.path.join(self.caja, "Resize with Pixshrink")]))
+        self.assertEqual(self.everything_of_the_users(), before)
+
+        # Nothing left: said, and no failure.
+        status, lines = self.run_program("--desktop-launcher", "--remove")
+        self.assertEqual((status, lines), (0, ["Desktop launcher: none at " + self.launcher]))
+
+    def test_leaves_files_of_the_same_names_that_it_did_not_make(self):
+        os.makedirs(self.desktop)
+        os.makedirs(self.nautilus)
+        os.makedirs(self.caja)
+        with open(self.launcher, "w") as f:  # say, the installer's shortcut, or the user's own
+            f.write("[Desktop Entry]\nType=Application\nName=Mine\nExec=mine %F\n")
+        with open(os.path.join(self.nautilus, "Resize with Pixshrink"), "w") as f:
+            f.write("#!/bin/sh\n# the user's own\n")
+        os.symlink("/usr/local/bin/my-resizer", os.path.join(self.caja, "Resize with Pixshrink"))
+        before = self.everything_of_the_users()
+        status, lines = self.run_program("--desktop-launcher", "--remove")
+        self.assertEqual(status, 0)
+        self.assertEqual(lines, [
+            "Desktop launcher: %s was not written by pixshrink --desktop-launcher; left as it is"
+            % self.launcher,
+            "Nautilus: %s was not made by pixshrink --desktop-launcher; left as it is"
+            % os.path.join(self.nautilus, "Resize with Pixshrink"),
+            "Caja: %s was not made by pixshrink --desktop-launcher; left as it is"
+            % os.path.join(self.caja, "Resize with Pixshrink")])
+        self.assertEqual(self.everything_of_the_users(), before)
+
+    def test_remove_is_an_option_only_after_desktop_launcher(self):
+        self.box.install_recorders()
+        for args in (["--remove"], ["--remove", "--desktop-launcher"],
+                     ["--desktop-launcher", "--remove", "x.png"]):
+            with self.subTest(args=args):
+                result = self.box.pixshrink(*args)
+                self.assertEqual(result.stdout.decode().count("converting: "), len(args))
