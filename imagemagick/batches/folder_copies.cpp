@@ -99,9 +99,7 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
   const std::vector<std::string>& names = plan.names;
 
   FolderProgress progress;
-  progress.on_terminal = adapter_os::StandardOutputIsTerminal();
-  const std::size_t columns = adapter_os::TerminalColumns();
-  if (columns > 0) progress.columns = columns;
+  progress.on_terminal = adapter_os::CanRedrawLine();
   progress.total = listed.size() + others.size();
   for (const std::string& line : plan.renamed) ShowNote(progress, line);
   for (const OtherEntry& other : others) ShowFinished(progress, other.name, false, other.reason);

@@ -2,12 +2,17 @@
 launcher taken away again, the progress line and the folder-name refusals on
 a real terminal, the desktop notification on a real session bus, and the
 names in the lines as the user gave them."""
+import fcntl
 import os
+import pty
+import select
 import shutil
+import struct
 import subprocess
+import termios
 import unittest
 
-from harness import DIST, E2ETestCase
+from harness import DIST, PIXSHRINK, E2ETestCase, make_image
 
 BUILD = os.environ.get("PIXSHRINK_BUILD") or os.path.normpath(os.path.join(DIST, ".."))
 TESTS = os.path.dirname(os.path.abspath(__file__))
@@ -129,3 +134,89 @@ class LauncherRemoval(E2ETestCase):
             with self.subTest(args=args):
                 result = self.box.pixshrink(*args)
                 self.assertEqual(result.stdout.decode().count("converting: "), len(args))
+
+
+def drive_terminal(env, cwd, args, act, columns=80):
+    """Pixshrink on a real pseudo-terminal, as a terminal emulator starts it
+    (Pixshrink in the foreground, TERM set unless `env` says otherwise).
+    `act(shown, terminal)` is called after each read with all shown so far
+    and the terminal's side, to resize it or type into it. Returns all shown
+    and the exit status as a shell sees it."""
+    env = dict(env)
+    env.setdefault("TERM", "xterm")
+    pid, terminal = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+        os.chdir(cwd)
+        os.execve(PIXSHRINK, [PIXSHRINK] + list(args), env)
+    shown = b""
+    while True:
+        try:
+            ready, _, _ = select.select([terminal], [], [], 60)
+            chunk = os.read(terminal, 65536) if ready else b""
+        except OSError:
+            chunk = b""
+        if not chunk:
+            break
+        shown += chunk
+        act(shown, terminal)
+    _, status = os.waitpid(pid, 0)
+    os.close(terminal)
+    code = 128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status)
+    return shown, code
+
+
+def resize(terminal, columns):
+    """What a terminal emulator does when its window is resized: the kernel
+    tells the programs in the foreground (SIGWINCH)."""
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+
+
+def album_of(folder, count, size="64x48"):
+    """`count` small photos in `folder`: one made, the rest its copies."""
+    os.makedirs(folder, exist_ok=True)
+    first = os.path.join(folder, "img0000.jpg")
+    make_image(first, size, "plasma:")
+    for i in range(1, count):
+        shutil.copyfile(first, os.path.join(folder, "img%04d.jpg" % i))
+
+
+class ProgressLine(E2ETestCase):
+    def setUp(self):
+        super().setUp()
+        self.box.install_adapter()
+
+    def test_follows_the_terminal_narrowed_mid_run(self):
+        album_of(self.box.path("Holiday"), 240, "640x480")
+        resized_at = []
+
+        def narrow_after_the_first_update(shown, terminal):
+            if not resized_at and shown.count(b"\r") >= 2:
+                resize(terminal, 20)
+                resized_at.append(len(shown))
+
+        shown, status = drive_terminal(self.box.env(), self.box.work, ["Holiday"],
+                                       narrow_after_the_first_update)
+        self.assertEqual(status, 0, shown)
+        self.assertTrue(resized_at, shown)
+        # What was drawn after the terminal had time to answer the resize:
+        # each update fits 19 columns, in place, and no update is a new line.
+        after = shown[resized_at[0]:]
+        after = after[after.index(b"\r", after.index(b"\r") + 1):]
+        self.assertTrue(after.endswith(b"\r\n"), after)
+        body, summary = after[:-2].rsplit(b"\r", 1)
+        self.assertNotIn(b"\n", body)
+        drawn = [part for part in body.split(b"\r") if part.strip()]
+        self.assertGreater(len(drawn), 3, shown)
+        for part in drawn:
+            self.assertLessEqual(len(part.decode()), 19, part)
+        self.assertTrue(summary.startswith(b"240 copies in Holiday/resized"), summary)
+
+    def test_no_progress_line_where_the_terminal_cannot_redraw(self):
+        album_of(self.box.path("Holiday"), 12)
+        env = dict(self.box.env(), TERM="dumb")
+        shown, status = drive_terminal(env, self.box.work, ["Holiday"], lambda *_: None)
+        self.assertEqual(status, 0, shown)
+        self.assertNotIn(b"\r", shown.replace(b"\r\n", b"\n"))
+        self.assertTrue(shown.startswith(b"converting: Holiday\r\n12 copies in Holiday/resized"),
+                        shown)
