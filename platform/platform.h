@@ -87,6 +87,11 @@ bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
 // Windows a console window of its own), not from a terminal or a script.
 bool HasWindowOfItsOwn();
 
+// Tells the desktop that the run is done, as a notification with `summary`
+// and `body` (plain text); nothing where the desktop has no notification
+// service or it cannot be reached. Used only for a window of its own.
+void ShowDesktopNotification(const std::string& summary, const std::string& body);
+
 // Names that window, instead of the program's path (or "env").
 void SetWindowTitle(const std::string& title);
 

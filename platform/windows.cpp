@@ -119,6 +119,9 @@ bool HasWindowOfItsOwn() {
          GetConsoleProcessList(processes, 2) == 1;
 }
 
+// The console window closing is the sign there that every copy was made.
+void ShowDesktopNotification(const std::string& /*summary*/, const std::string& /*body*/) {}
+
 void SetWindowTitle(const std::string& title) { SetConsoleTitleW(Wide(title).c_str()); }
 
 // The installer puts the shortcut on the desktop here; there are no file

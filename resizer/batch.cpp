@@ -21,10 +21,23 @@ bool IsDroppedFile(const std::string& path, const std::vector<std::string>& item
 // A file is the same file as itself only when it is there.
 bool FileIsThere(const std::string& path) { return platform::IsSameFile(path, path); }
 
+// `path` as the desktop is told of it: from the folder where the run began.
+std::string PlaceOf(std::string path, const std::string& start_directory) {
+  const bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\' ||
+                                          (path.size() >= 2 && path[1] == ':'));
+  return absolute ? path : start_directory + "/" + path;
+}
+
+std::string InFolder(std::string folder, const std::string& name) {
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  return folder + "/" + name;
+}
+
 }  // namespace
 
 int ResizeDroppedItems(const std::vector<std::string>& items, const std::string& install_dir,
-                       const Preferences& preferences, const std::string& bounding_box) {
+                       const Preferences& preferences, const std::string& bounding_box,
+                       std::vector<CopyPlace>* places) {
   // Said once, before any folder is made for copies that cannot come.
   const std::string missing = platform::MissingImageMagick(install_dir);
   if (!missing.empty()) {
@@ -59,6 +72,10 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
           FolderCommand(install_dir, bounding_box, preferences.OutputFolder);
       if (platform::RunCommand(command) != 0) status = 1;
       platform::ChangeDirectory(start_directory);
+      if (places != nullptr) {
+        places->push_back(
+            {PlaceOf(InFolder(item, preferences.OutputFolder), start_directory), true});
+      }
       continue;
     }
     const std::string wanted = FileOutputPath(item, preferences.OutputSize);
@@ -73,6 +90,7 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
       if (!FileIsThere(output)) taken_outputs.erase(PathKey(output, start_directory));
       continue;
     }
+    if (places != nullptr) places->push_back({PlaceOf(output, start_directory), false});
     // Said only of a copy that was made, so it never names one that is not there.
     if (output != wanted) {
       const bool dropped_item = dropped.count(PathKey(wanted, start_directory)) != 0 ||

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "finished_notice.h"
 #include "install_paths.h"
 #include "menu.h"
 #include "platform.h"
@@ -56,7 +57,13 @@ int main(int argc, char* argv[]) {
   const std::vector<std::string> items = platform::Arguments(argc, argv);
   const int option_status = RunOption(items, ProgramName(argc > 0 ? argv[0] : "pixshrink"));
   if (option_status >= 0) return option_status;
-  const int status = ResizeDroppedItems(items, InstallDir, preferences, bounding_box);
+  std::vector<CopyPlace> places;
+  const int status = ResizeDroppedItems(items, InstallDir, preferences, bounding_box, &places);
   if (status != 0 && window_of_its_own) HoldForReading();
+  // The window closes at once: the desktop says what was made, and where.
+  if (status == 0 && window_of_its_own && !places.empty()) {
+    const FinishedNotice notice = NoticeOfCopies(places);
+    platform::ShowDesktopNotification(notice.summary, notice.body);
+  }
   return status;
 }

@@ -3,6 +3,7 @@ launcher taken away again, the progress line and the folder-name refusals on
 a real terminal, the desktop notification on a real session bus, and the
 names in the lines as the user gave them."""
 import fcntl
+import json
 import os
 import pty
 import select
@@ -220,3 +221,104 @@ class ProgressLine(E2ETestCase):
         self.assertNotIn(b"\r", shown.replace(b"\r\n", b"\n"))
         self.assertTrue(shown.startswith(b"converting: Holiday\r\n12 copies in Holiday/resized"),
                         shown)
+
+
+# The system's Python, which has D-Bus (python3-dbus, python3-gi).
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+
+def system_python_has_dbus():
+    return os.path.exists(SYSTEM_PYTHON) and subprocess.run(
+        [SYSTEM_PYTHON, "-c", "import dbus, dbus.mainloop.glib; from gi.repository import GLib"],
+        capture_output=True).returncode == 0
+
+
+@unittest.skipUnless(shutil.which("dbus-daemon") and shutil.which("gdbus") and
+                     system_python_has_dbus(), "needs dbus-daemon, gdbus, python3-dbus, python3-gi")
+class DesktopNotification(E2ETestCase):
+    """A session bus of the test's own, with a notification service that
+    records what it is sent."""
+
+    def setUp(self):
+        super().setUp()
+        self.box.install_adapter()
+        make_image(self.box.path("photo.png"), "1200x900", "gradient:gold-teal")
+        album_of(self.box.path("Holiday"), 3)
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(self.stop, self.bus)
+        self.address = self.bus.stdout.readline().strip()
+        self.assertTrue(self.address.startswith("unix:"), self.address)
+        self.log = os.path.join(self.box.root, "notifications.log")
+
+    @staticmethod
+    def stop(process):
+        process.terminate()
+        process.wait(timeout=30)
+        process.stdout.close()
+
+    def start_service(self):
+        service = subprocess.Popen(
+            [SYSTEM_PYTHON, os.path.join(TESTS, "notification_recorder.py"), self.log],
+            env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address),
+            stdout=subprocess.PIPE, text=True)
+        self.addCleanup(self.stop, service)
+        self.assertEqual(service.stdout.readline().strip(), "ready")
+
+    def env(self, **extra):
+        env = dict(self.box.env(), DBUS_SESSION_BUS_ADDRESS=self.address)
+        env.update(extra)
+        return env
+
+    def notifications(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return [json.loads(line) for line in f]
+
+    def run_in_window(self, env, *items):
+        """As the launcher starts it: in a terminal window of its own; a key
+        is pressed when it waits for one."""
+        def press_a_key_when_asked(shown, terminal):
+            if shown.endswith(b"Press any key to close this window.\r\n"):
+                os.write(terminal, b" ")
+        return drive_terminal(env, self.box.work, list(items), press_a_key_when_asked)
+
+    def test_every_copy_made_from_the_desktop_is_told_to_the_desktop(self):
+        self.start_service()
+        shown, status = self.run_in_window(self.env(PIXSHRINK_STARTED_FROM="desktop"),
+                                           self.box.path("photo.png"), "Holiday")
+        self.assertEqual(status, 0, shown)
+        self.assertEqual(self.notifications(), [{
+            "app": "Pixshrink", "icon": "pixshrink", "summary": "Pixshrink: every copy is made",
+            "body": "photo_800.jpg in %s\nHoliday/resized in %s" % (self.box.work,
+                                                                    self.box.work),
+            "timeout": -1}])
+
+    def test_never_from_a_terminal_or_a_script_nor_after_a_failure(self):
+        self.start_service()
+        cases = [  # environment, items, exit status
+            (self.env(), ["photo.png"], 0),  # typed in a terminal
+            (self.env(PIXSHRINK_STARTED_FROM="desktop"), ["photo.png", "missing.png"], 1),
+        ]
+        for env, items, expected in cases:
+            with self.subTest(items=items):
+                shown, status = self.run_in_window(env, *items)
+                self.assertEqual(status, expected, shown)
+        script = self.box.run(PIXSHRINK, ["photo.png"], stdin=b"")  # no terminal at all
+        self.assertEqual(script.returncode, 0)
+        self.assertEqual(self.notifications(), [])
+
+    def test_silently_nothing_without_a_service_or_without_gdbus(self):
+        self.box.install_recorders()  # stand-ins that need no PATH
+        cases = [  # what the desktop lacks: PATH
+            ("no notification service on the bus", os.environ["PATH"]),
+            ("neither gdbus nor notify-send", self.box.root),
+        ]
+        for lacking, path in cases:
+            with self.subTest(lacking=lacking):
+                shown, status = self.run_in_window(
+                    self.env(PIXSHRINK_STARTED_FROM="desktop", PATH=path), "photo.png")
+                self.assertEqual(status, 0, shown)
+                self.assertEqual(shown.replace(b"\x1b]0;Pixshrink\x07", b""),
+                                 b"converting: photo.png\r\n[convert.exe ran]\r\n")
