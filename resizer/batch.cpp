@@ -95,8 +95,10 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
     if (output != wanted) {
       const bool dropped_item = dropped.count(PathKey(wanted, start_directory)) != 0 ||
                                 IsDroppedFile(wanted, items);
-      std::cout << "copy named " << EscapedForConsole(output) << ", since "
-                << EscapedForConsole(wanted)
+      // Named as the user named the item: without the "./" of the command.
+      const std::size_t added = PlainImageMagickPath(item) == item ? 0 : 2;
+      std::cout << shown << ": copy named " << EscapedForConsole(output.substr(added))
+                << ", since " << EscapedForConsole(wanted.substr(added))
                 << (dropped_item ? " is a dropped file" : " is the copy of an earlier item")
                 << std::endl;
     }

@@ -322,3 +322,20 @@ class DesktopNotification(E2ETestCase):
                 self.assertEqual(status, 0, shown)
                 self.assertEqual(shown.replace(b"\x1b]0;Pixshrink\x07", b""),
                                  b"converting: photo.png\r\n[convert.exe ran]\r\n")
+
+
+class NamesAsGiven(E2ETestCase):
+    def test_lines_name_files_as_the_user_did_each_line_first(self):
+        self.box.install_adapter()
+        make_image(self.box.path("-photo.png"), "400x300")
+        make_image(self.box.path("-photo_800.jpg"), "1000x1000")
+        result = self.box.pixshrink("-photo.png", "-photo_800.jpg", "@missing.png", merged=True)
+        self.assertEqual(result.returncode, 1)
+        lines = result.stdout.decode().splitlines()
+        self.assertEqual(lines, [
+            "converting: -photo.png",
+            "-photo.png: copy named -photo_800 (2).jpg, since -photo_800.jpg is a dropped file",
+            "converting: -photo_800.jpg",
+            "converting: @missing.png",
+            "@missing.png: no copy (no such file)"])
+        self.assertNotIn("./", result.stdout.decode())
