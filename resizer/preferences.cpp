@@ -105,7 +105,7 @@ std::string FolderNameProblem(const std::string& word, bool cut_short) {
   // , ; = separate words for the Windows interpreter, as a space does.
   const std::string forbidden = "\\/:*?\"<>|%!^&,;=";
   for (const char c : word) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) {
+    if (static_cast<unsigned char>(c) < 32) {
       return "the name holds a control character";
     }
     if (forbidden.find(c) != std::string::npos) {
