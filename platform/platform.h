@@ -17,6 +17,16 @@ void UseUtf8Console();
 // directory and on the shared console, and waits for it. Returns its status.
 int RunCommand(const std::string& command_line);
 
+// From now on a stop (Ctrl+C, the terminal closing, a request to end) is
+// noted instead of ending the program at once, and passed on to the command
+// under way, so that it can say what it kept.
+void WatchForStop();
+bool StopRequested();
+// Whether a command's status says that a stop ended it.
+bool EndedByStop(int status);
+// Ends the program as the stop would have (a shell sees 130 for Ctrl+C).
+[[noreturn]] void EndAsStopped();
+
 // Makes `path` the current directory. On failure the current directory stays.
 bool ChangeDirectory(const std::string& path);
 

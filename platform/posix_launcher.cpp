@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "install_paths.h"
 #include "platform.h"
 #include "posix_shell.h"
 
@@ -78,8 +79,10 @@ LauncherPlaces CurrentLauncherPlaces() {
   const std::string config_home =
       FolderFromEnvironment("XDG_CONFIG_HOME", folders.home + "/.config");
   // The name that the installer's shortcut has there, so either replaces the other.
-  return {folders.desktop + "/Pixshrink.exe.desktop", data_home + "/nautilus/scripts",
-          config_home + "/caja/scripts"};
+  const std::string shortcut_name = DesktopShortcutName;
+  const std::string launcher = folders.desktop + "/" +
+                               shortcut_name.substr(0, shortcut_name.rfind(".lnk")) + ".desktop";
+  return {launcher, data_home + "/nautilus/scripts", config_home + "/caja/scripts"};
 }
 
 bool IsOurLauncher(const std::string& text) {
@@ -148,7 +151,7 @@ int PlaceDesktopLauncher() {
   const posix_shell::HostFolders folders = posix_shell::CurrentHostFolders();
   const std::string shipped = folders.program_folder;
   bool read = false;
-  const std::string shortcut = ReadWholeFile(shipped + "/Shortcut to Pixshrink.exe.lnk", read);
+  const std::string shortcut = ReadWholeFile(shipped + "/" + ShortcutFileName, read);
   if (shipped.empty() || !read) {
     std::cout << "No launcher written: the shortcut is missing beside this program." << std::endl;
     return 1;
@@ -156,7 +159,8 @@ int PlaceDesktopLauncher() {
   // The icon beside the program, else the one of the icon theme, by name.
   const std::string icon = shipped + "/pixshrink.svg";
   const std::string entry = posix_launcher::LauncherEntry(
-      shortcut, shipped + "/Pixshrink.exe", posix_shell::PathExists(icon) ? icon : "pixshrink");
+      shortcut, shipped + "/" + ResizerFileName,
+      posix_shell::PathExists(icon) ? icon : "pixshrink");
   const posix_launcher::LauncherPlaces places = posix_launcher::CurrentLauncherPlaces();
   const std::string& launcher = places.launcher;
   const std::string unmade = MakeFolders(folders.desktop);

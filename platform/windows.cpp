@@ -119,6 +119,15 @@ bool HasWindowOfItsOwn() {
          GetConsoleProcessList(processes, 2) == 1;
 }
 
+// Windows ends every program of the console at Ctrl+C, as it always has.
+void WatchForStop() {}
+
+bool StopRequested() { return false; }
+
+bool EndedByStop(int status) { return static_cast<unsigned>(status) == 0xC000013AU; }
+
+void EndAsStopped() { ExitProcess(0xC000013AU); }
+
 // The console window closing is the sign there that every copy was made.
 void ShowDesktopNotification(const std::string& /*summary*/, const std::string& /*body*/) {}
 
