@@ -63,7 +63,10 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
   ShowPlanned(progress, listed.size() + others.size(), plan, others);
   if (!plan.files.empty()) {
     CopyPlannedFiles(imagemagick, plan, output, request.box, progress);
-    if (adapter_os::StopRequested()) adapter_os::EndAsStopped();
+    if (adapter_os::StopRequested()) {
+      ShowStopped(progress, ShownOutputFolder(request.output_folder));
+      adapter_os::EndAsStopped();
+    }
   }
   ShowSummary(progress, ShownOutputFolder(request.output_folder));
   return progress.without_copy == 0 ? 0 : 1;

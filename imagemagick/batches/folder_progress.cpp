@@ -84,6 +84,15 @@ void ShowNote(FolderProgress& progress, const std::string& line) {
   WriteNote(progress, line);
 }
 
+void ShowStopped(FolderProgress& progress, const std::string& output_folder) {
+  std::lock_guard<std::mutex> hold(progress.lock);
+  ClearProgressLine(progress);
+  const std::size_t made = progress.done - progress.without_copy;
+  adapter_os::WriteStandardOutput(
+      EscapedForConsole("Stopped: " + Plural(made, "copy", "copies") + " made in " +
+                        output_folder + "; the rest got none.") + "\n");
+}
+
 void ShowSummary(FolderProgress& progress, const std::string& output_folder) {
   std::lock_guard<std::mutex> hold(progress.lock);
   ClearProgressLine(progress);

@@ -32,6 +32,9 @@ void ShowFinished(FolderProgress& progress, const std::string& name, bool made,
 // before its copy is checked and put in place.
 void ShowMade(FolderProgress& progress, const std::string& name);
 void ShowNote(FolderProgress& progress, const std::string& line);
+// "Stopped: N copies made in FOLDER; the rest got none.": every copy that the
+// progress line counted is in place.
+void ShowStopped(FolderProgress& progress, const std::string& output_folder);
 // "N copies in FOLDER; M files got none."
 void ShowSummary(FolderProgress& progress, const std::string& output_folder);
 

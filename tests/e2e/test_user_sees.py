@@ -6,6 +6,7 @@ import fcntl
 import json
 import os
 import pty
+import re
 import select
 import shutil
 import struct
@@ -13,7 +14,7 @@ import subprocess
 import termios
 import unittest
 
-from harness import DIST, PIXSHRINK, E2ETestCase, make_image
+from harness import DIST, PIXSHRINK, E2ETestCase, dimensions, make_image
 
 BUILD = os.environ.get("PIXSHRINK_BUILD") or os.path.normpath(os.path.join(DIST, ".."))
 TESTS = os.path.dirname(os.path.abspath(__file__))
@@ -339,3 +340,56 @@ class NamesAsGiven(E2ETestCase):
             "converting: @missing.png",
             "@missing.png: no copy (no such file)"])
         self.assertNotIn("./", result.stdout.decode())
+
+
+class StopWithCtrlC(E2ETestCase):
+    """Ctrl+C typed into the terminal, as a user stops a long folder."""
+
+    def setUp(self):
+        super().setUp()
+        self.box.install_adapter()
+
+    def test_keeps_every_copy_the_progress_line_counted_and_says_so(self):
+        album_of(self.box.path("Holiday"), 400, "320x240")
+        typed_at = []
+
+        def ctrl_c_midway(shown, terminal):
+            counts = [int(n) for n in re.findall(rb"\r(\d+)/400 ", shown)]
+            if not typed_at and counts and counts[-1] >= 60:
+                os.write(terminal, b"\x03")
+                typed_at.append(counts[-1])
+
+        shown, status = drive_terminal(self.box.env(), self.box.work, ["Holiday"], ctrl_c_midway)
+        self.assertTrue(typed_at, shown)
+        self.assertEqual(status, 130, shown[-300:])
+        lines = shown.split(b"\r\n")
+        self.assertEqual(lines[-1], b"")
+        last = lines[-2].rsplit(b"\r", 1)[-1].decode()
+        made = int(re.fullmatch(r"Stopped: (\d+) copies made in Holiday/resized; the rest got "
+                                r"none\.", last).group(1))
+        self.assertEqual(shown.count(b"Stopped:"), 1)
+        counted = max(int(n) for n in re.findall(rb"\r(\d+)/400 ", shown))
+        resized = self.box.path("Holiday", "resized")
+        kept = os.listdir(resized)
+        self.assertLessEqual(counted, made)
+        self.assertLess(made, 400)
+        self.assertEqual(len(kept), made, "no partial or temporary file is left")
+        for name in kept:
+            self.assertEqual(dimensions(os.path.join(resized, name)), "JPEG 800x600", name)  # enlarged, as described
+
+    def test_file_items_made_before_the_stop_stay_and_are_counted(self):
+        make_image(self.box.path("a.png"), "300x200")
+        album_of(self.box.path("Holiday"), 400, "320x240")
+        typed = []
+
+        def ctrl_c_in_the_folder(shown, terminal):
+            if not typed and re.search(rb"\r\d+/400 ", shown):
+                os.write(terminal, b"\x03")
+                typed.append(True)
+
+        shown, status = drive_terminal(self.box.env(), self.box.work,
+                                       ["a.png", "Holiday", "a.png"], ctrl_c_in_the_folder)
+        self.assertEqual(status, 130, shown[-300:])
+        self.assertEqual(dimensions(self.box.path("a_800.jpg")), "JPEG 800x533")
+        self.assertNotIn(b"converting: a.png\r\nconverting", shown.split(b"Holiday")[-1])
+        self.assertEqual(shown.count(b"Stopped:"), 1)
