@@ -41,7 +41,7 @@ CopyOutcome CopyByKind(const std::vector<std::string>& imagemagick, const FileRe
 int CopyFile(const std::vector<std::string>& imagemagick, const FileRequest& request) {
   const CopyOutcome outcome = CopyByKind(imagemagick, request);
   if (adapter_os::StopRequested()) adapter_os::EndAsStopped();
-  const std::string source = EscapedForConsole(request.source);
+  const std::string source = EscapedForConsole(NameAsGiven(request.source));
   if (!outcome.made) {
     adapter_os::WriteStandardError(source + ": no copy (" + outcome.problem + ")\n");
   } else if (!outcome.problem.empty()) {

@@ -22,6 +22,16 @@ void OpenClosedStandardStreams();
 // directory and on the shared console, and waits for it. Returns its status.
 int RunCommand(const std::string& command_line);
 
+// From now on a stop (Ctrl+C, the terminal closing, a request to end) is
+// noted instead of ending the program at once, and passed on to the command
+// under way, so that it can say what it kept.
+void WatchForStop();
+bool StopRequested();
+// Whether a command's status says that a stop ended it.
+bool EndedByStop(int status);
+// Ends the program as the stop would have (a shell sees 130 for Ctrl+C).
+[[noreturn]] void EndAsStopped();
+
 // Makes `path` the current directory. On failure the current directory stays.
 bool ChangeDirectory(const std::string& path);
 
@@ -102,6 +112,11 @@ void RemoveOwnTemporaryFolder(const std::string& folder);
 // Windows a console window of its own), not from a terminal or a script.
 bool HasWindowOfItsOwn();
 
+// Tells the desktop that the run is done, as a notification with `summary`
+// and `body` (plain text); nothing where the desktop has no notification
+// service or it cannot be reached. Used only for a window of its own.
+void ShowDesktopNotification(const std::string& summary, const std::string& body);
+
 // Names that window, instead of the program's path (or "env").
 void SetWindowTitle(const std::string& title);
 
@@ -109,5 +124,10 @@ void SetWindowTitle(const std::string& title);
 // script into the script folders of Nautilus and Caja, saying where. Returns
 // the exit status.
 int PlaceDesktopLauncher();
+
+// Takes away what PlaceDesktopLauncher placed, and only that: a launcher or
+// link of the same name that it did not make stays. Says what went. Returns
+// the exit status: 1 when something of its own could not be removed.
+int RemoveDesktopLauncher();
 
 }  // namespace platform

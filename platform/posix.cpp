@@ -1,6 +1,7 @@
 // POSIX binding of the platform operations: the interpreter of our own stands
 // in for the Windows one, and Windows paths of ours map to host folders.
 // Files replaced whole are in posix_files.cpp.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,22 @@ void OpenClosedStandardStreams() { posix_process::OpenClosedStandardStreams(); }
 
 int RunCommand(const std::string& command_line) {
   return posix_shell::RunShellCommand(command_line);
+}
+
+void WatchForStop() { posix_shell::WatchForStop(); }
+
+bool StopRequested() { return posix_shell::StopSignal() != 0; }
+
+bool EndedByStop(int status) {
+  return status == 128 + SIGINT || status == 128 + SIGTERM || status == 128 + SIGHUP;
+}
+
+void EndAsStopped() {
+  std::cout.flush();
+  const int signal_number = posix_shell::StopSignal() != 0 ? posix_shell::StopSignal() : SIGINT;
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+  _exit(128 + signal_number);
 }
 
 bool ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }

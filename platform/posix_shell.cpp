@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,12 @@
 namespace posix_shell {
 
 namespace {
+
+// The one piece of state a signal handler must reach: the stop signal that
+// came, 0 while none did.
+volatile sig_atomic_t stop_signal = 0;
+
+void NoteStop(int signal_number) { stop_signal = signal_number; }
 
 bool IsRegularFile(const std::string& path) {
   struct stat info {};
@@ -51,8 +59,18 @@ int RunProgram(const std::string& program, const std::vector<std::string>& words
     std::cerr << (error == EACCES || error == ENOEXEC ? "Access is denied." : why) << std::endl;
     return 1;
   }
-  const int status = posix_process::WaitForExit(child);
-  return status < 0 ? 1 : status;
+  int status = 0;
+  bool passed_on = false;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return 1;
+    // A stop sent to Pixshrink alone (a Ctrl+C reaches the program too) ends
+    // the program as well, which then says what it kept.
+    if (stop_signal != 0 && !passed_on) {
+      kill(child, stop_signal);
+      passed_on = true;
+    }
+  }
+  return posix_process::ExitStatus(status);
 }
 
 std::string Lowercase(std::string text) {
@@ -102,5 +120,20 @@ int RunShellCommand(const std::string& text) {
   }
   return RunProgram(program, words, line, redirect_path);
 }
+
+void WatchForStop() {
+  struct sigaction action {};
+  action.sa_handler = NoteStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: the wait for a program returns and passes it on
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction before {};
+    // A stop ignored from the start (nohup, a background job) stays ignored.
+    if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+int StopSignal() { return stop_signal; }
 
 }  // namespace posix_shell

@@ -119,6 +119,18 @@ bool HasWindowOfItsOwn() {
          GetConsoleProcessList(processes, 2) == 1;
 }
 
+// Windows ends every program of the console at Ctrl+C, as it always has.
+void WatchForStop() {}
+
+bool StopRequested() { return false; }
+
+bool EndedByStop(int status) { return static_cast<unsigned>(status) == 0xC000013AU; }
+
+void EndAsStopped() { ExitProcess(0xC000013AU); }
+
+// The console window closing is the sign there that every copy was made.
+void ShowDesktopNotification(const std::string& /*summary*/, const std::string& /*body*/) {}
+
 void SetWindowTitle(const std::string& title) { SetConsoleTitleW(Wide(title).c_str()); }
 
 // The installer puts the shortcut on the desktop here; there are no file
@@ -158,6 +170,12 @@ void RemoveOwnTemporaryFolder(const std::string& folder) {
     FindClose(found);
   }
   RemoveDirectoryW(path.c_str());
+}
+
+int RemoveDesktopLauncher() {
+  std::cout << "installer.exe puts the Pixshrink shortcut on the desktop; delete it there."
+            << std::endl;
+  return 1;
 }
 
 }  // namespace platform

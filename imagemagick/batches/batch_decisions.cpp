@@ -4,7 +4,8 @@ namespace {
 
 bool Confirmed(const BatchCopyReport& copy) { return copy.recorded && copy.whole; }
 
-// A failed run that names no one: no copy of it is trusted.
+// A failed run that names no one: no copy of it is trusted. A run ended by
+// a stop is trusted for the copies it recorded whole, each of its own source.
 bool TrustsRun(const BatchRunReport& report) {
   bool any_unconfirmed = false;
   bool any_faulted = false;
@@ -12,8 +13,8 @@ bool TrustsRun(const BatchRunReport& report) {
     any_unconfirmed = any_unconfirmed || !Confirmed(copy);
     any_faulted = any_faulted || copy.faulted;
   }
-  return !report.unattributed && !report.stopped &&
-         (report.status == 0 || any_unconfirmed || any_faulted);
+  return !report.unattributed &&
+         (report.stopped || report.status == 0 || any_unconfirmed || any_faulted);
 }
 
 }  // namespace

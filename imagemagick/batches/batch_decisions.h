@@ -9,7 +9,7 @@
 
 // What the run said of one source's copy.
 struct BatchCopyReport {
-  bool recorded = false;  // ImageMagick printed the record that names this source
+  bool recorded = false;  // ImageMagick wrote the record that names this source
   bool whole = false;     // the copy's temporary file is a whole JPEG
   bool faulted = false;   // one of ImageMagick's messages names this source
 };
@@ -29,7 +29,8 @@ struct BatchDecisions {
 };
 
 // Which copies may be renamed into place: none when the run as a whole
-// cannot be trusted, else those recorded, whole and named by no fault.
+// cannot be trusted, else those recorded, whole and named by no fault (also
+// when a stop cut the run short).
 std::vector<bool> CopiesToKeep(const BatchRunReport& report);
 
 // What becomes of each source once the copies kept are in place; `placed`

@@ -32,48 +32,63 @@ void RemoveFiles(const std::vector<fs::path>& files) {
   for (const fs::path& file : files) fs::remove(file, ignored);
 }
 
-// The files one batch run writes: the records it prints, and one temporary
-// copy per job.
+// The files one batch run writes: what it prints, and per job a temporary
+// copy and the record of the image it was made of.
 struct BatchFiles {
-  fs::path records;
+  fs::path printed;
   std::vector<fs::path> temporaries;
   std::vector<std::string> outputs;  // the temporaries as ImageMagick is given them
+  std::vector<fs::path> records;
+  std::vector<std::string> record_names;  // as ImageMagick is given them
 };
+
+// Whether job `i` of the batch has its copy whole and recorded as made of
+// its own source. The record is written whole before the copy is begun.
+bool CopyVouchedFor(const BatchFiles& files, std::size_t i, const std::string& source) {
+  std::error_code error;  // not begun yet: the cheapest look first
+  if (fs::file_size(files.temporaries[i], error) == 0 || error) return false;
+  return IsWholeJpeg(files.temporaries[i]) && ReadAll(files.records[i]) == BatchRecord(i, source);
+}
 
 // Creates the batch's files; false, with none left behind, when a name
 // cannot be had or ImageMagick would not write to it as it stands.
 bool CreateBatchFiles(const std::vector<CopyJob>& jobs, const std::vector<std::size_t>& batch,
                       TemporaryNames& names, BatchFiles& files) {
   std::string why;
-  files.records = NewTemporaryFile(names, FolderOf(jobs[batch.front()].target), ".txt", why);
-  if (files.records.empty()) return false;
+  files.printed = NewTemporaryFile(names, FolderOf(jobs[batch.front()].target), ".txt", why);
+  if (files.printed.empty()) return false;
   for (const std::size_t job : batch) {
     const fs::path temporary = NewTemporaryFile(names, FolderOf(jobs[job].target), ".jpg", why);
     if (temporary.empty()) break;
     files.temporaries.push_back(temporary);
     files.outputs.push_back(adapter_os::PathText(temporary));
+    const fs::path record = NewTemporaryFile(names, FolderOf(jobs[job].target), ".txt", why);
+    if (record.empty()) break;
+    files.records.push_back(record);
+    files.record_names.push_back(adapter_os::PathText(record));
   }
-  bool plain = files.temporaries.size() == batch.size();
+  bool plain = files.records.size() == batch.size();
   for (std::size_t i = 0; plain && i < files.outputs.size(); ++i) {
-    plain = IsPlainOutputName(files.outputs[i]);
+    plain = IsPlainOutputName(files.outputs[i]) && IsPlainOutputName(files.record_names[i]);
   }
   if (!plain) {
     RemoveFiles(files.temporaries);
-    RemoveFiles({files.records});
+    RemoveFiles(files.records);
+    RemoveFiles({files.printed});
   }
   return plain;
 }
 
 // What the run said of each copy: in its records, its messages and the
 // files it wrote.
-BatchRunReport ReportOfRun(const adapter_os::ToolRun& run, const std::string& printed,
-                           const std::vector<CopyRecipe>& recipes, const BatchFiles& files) {
+BatchRunReport ReportOfRun(const adapter_os::ToolRun& run, const std::vector<CopyRecipe>& recipes,
+                           const BatchFiles& files) {
   BatchRunReport report;
   report.status = run.status;
   const std::vector<bool> faulted = FaultsNamed(run.errors, recipes, report.unattributed);
   for (std::size_t i = 0; i < recipes.size(); ++i) {
     BatchCopyReport copy;
-    copy.recorded = printed.find(BatchRecord(i, recipes[i].source)) != std::string::npos;
+    copy.recorded = ReadAll(files.records[i]) == BatchRecord(i, recipes[i].source);
     // A copy without its record is not looked at: it is not trusted anyway.
     copy.whole = copy.recorded && IsWholeJpeg(files.temporaries[i]);
     copy.faulted = faulted[i];
@@ -99,16 +114,21 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
 
   adapter_os::ToolRun run;
   {
-    // Progress as ImageMagick goes: each copy is written once its image is made.
+    // Progress as ImageMagick goes: each copy is counted once it is known
+    // whole and of its own source, which a stop keeps.
     std::function<void(std::size_t)> written;
     if (read) written = [&read, &batch](std::size_t i) { read(batch[i]); };
-    const CopyWatch watch(files.temporaries, written);
+    const CopyWatch watch(
+        batch.size(),
+        [&files, &recipes](std::size_t i) { return CopyVouchedFor(files, i, recipes[i].source); },
+        written);
     run = adapter_os::RunWithOutputFile(
-        ImageMagickRun(imagemagick, BatchArguments(recipes, files.outputs)), files.records);
+        ImageMagickRun(imagemagick, BatchArguments(recipes, files.outputs, files.record_names)),
+        files.printed);
   }
-  const std::string printed = ReadAll(files.records);
-  RemoveFiles({files.records});
-  const BatchRunReport report = ReportOfRun(run, printed, recipes, files);
+  RemoveFiles({files.printed});
+  const BatchRunReport report = ReportOfRun(run, recipes, files);
+  RemoveFiles(files.records);
 
   const std::vector<bool> keep = CopiesToKeep(report);
   std::vector<bool> placed(batch.size(), false);

@@ -31,9 +31,7 @@ FolderPlan PlanThisFolder(const std::vector<std::string>& listed) {
 // before any copy is made: names changed, and the entries that get none.
 void ShowPlanned(FolderProgress& progress, std::size_t entries, const FolderPlan& plan,
                  const std::vector<OtherEntry>& others) {
-  progress.on_terminal = adapter_os::StandardOutputIsTerminal();
-  const std::size_t columns = adapter_os::TerminalColumns();
-  if (columns > 0) progress.columns = columns;
+  progress.on_terminal = adapter_os::CanRedrawLine();
   progress.total = entries;
   for (const std::string& line : plan.renamed) ShowNote(progress, line);
   for (const OtherEntry& other : others) ShowFinished(progress, other.name, false, other.reason);
@@ -65,7 +63,10 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
   ShowPlanned(progress, listed.size() + others.size(), plan, others);
   if (!plan.files.empty()) {
     CopyPlannedFiles(imagemagick, plan, output, request.box, progress);
-    if (adapter_os::StopRequested()) adapter_os::EndAsStopped();
+    if (adapter_os::StopRequested()) {
+      ShowStopped(progress, ShownOutputFolder(request.output_folder));
+      adapter_os::EndAsStopped();
+    }
   }
   ShowSummary(progress, ShownOutputFolder(request.output_folder));
   return progress.without_copy == 0 ? 0 : 1;

@@ -54,7 +54,8 @@ void CopyPlannedFiles(const std::vector<std::string>& imagemagick, const FolderP
       ShowStarted(progress, files[first]);
       MakeCopies(imagemagick, jobs, box, "", temporary_names,
                  [&](std::size_t job, const CopyOutcome& outcome) {
-                   if (adapter_os::StopRequested()) return;
+                   // After a stop only the copies kept are told: the rest got none.
+                   if (adapter_os::StopRequested() && !outcome.made) return;
                    const std::string problem =
                        outcome.made ? outcome.problem
                                     : ReasonForKind(plan.kinds[first + job], outcome.problem);

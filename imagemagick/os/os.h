@@ -28,7 +28,10 @@ bool WindowsNameRules();
 // beside it are (colour profiles).
 std::filesystem::path ShippedFileFolder();
 
-bool StandardOutputIsTerminal();
+// Whether standard output is a terminal (or console window) on which a line
+// can be drawn again in place: not a pipe or file, nor a terminal that says
+// it cannot (TERM=dumb, as editors' shells and some CI runners set).
+bool CanRedrawLine();
 
 // The width of the terminal (or console window) that standard output shows
 // on, in columns; 0 when it is not one or cannot tell.

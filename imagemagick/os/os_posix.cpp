@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "os.h"
@@ -40,7 +41,11 @@ std::filesystem::path ShippedFileFolder() {
 
 void OpenClosedStandardStreams() { posix_process::OpenClosedStandardStreams(); }
 
-bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool CanRedrawLine() {
+  const char* term = std::getenv("TERM");
+  return isatty(STDOUT_FILENO) == 1 && term != nullptr && term[0] != '\0' &&
+         std::strcmp(term, "dumb") != 0;
+}
 
 std::size_t TerminalColumns() {
   winsize size{};
