@@ -27,6 +27,14 @@ std::string UndoubledPercentSigns(const std::string& name) {
 
 }  // namespace
 
+std::string NameAsGiven(const std::string& name) {
+  if (name.size() < 3 || name.compare(0, 2, "./") != 0) return name;
+  const std::string given = name.substr(2);
+  const std::size_t colon = given.find(':');
+  const bool format_prefix = colon != std::string::npos && colon < given.find_first_of("/\\");
+  return given[0] == '-' || given[0] == '@' || format_prefix ? given : name;
+}
+
 std::optional<Box> ParseBox(const std::string& geometry) {
   const std::size_t x = geometry.find('x');
   if (x == std::string::npos) return std::nullopt;

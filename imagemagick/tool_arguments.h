@@ -27,5 +27,10 @@ struct FolderRequest {
 
 std::optional<Box> ParseBox(const std::string& geometry);
 
+// A name as the user gave it to Pixshrink, for the console: without the
+// "./" that Pixshrink puts before a relative name that ImageMagick would
+// read as something else (an option "-x", a list "@x", a format "png:x").
+std::string NameAsGiven(const std::string& name);
+
 std::optional<FileRequest> ParseConvertArguments(const std::vector<std::string>& args);
 std::optional<FolderRequest> ParseMogrifyArguments(const std::vector<std::string>& args);

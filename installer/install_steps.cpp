@@ -1,12 +1,8 @@
 #include "install_steps.h"
 
-namespace {
+#include "install_paths.h"
 
-const char kProgramFiles[] = "C:\\PROGRA~1\\";
-const char InstallFolderName[] = "Pixshrink";
-const char InstallFolderShortName[] = "PIXSHR~1";
-const char ShortcutFile[] = "Shortcut to Pixshrink.exe.lnk";
-const char DesktopShortcutName[] = "Pixshrink.exe.lnk";
+namespace {
 
 std::string CopyCommand(const std::string& source, const std::string& target) {
   return "copy \"" + source + "\" \"" + target + "\"";
@@ -15,15 +11,14 @@ std::string CopyCommand(const std::string& source, const std::string& target) {
 }  // namespace
 
 std::string FolderCreationCommand() {
-  return std::string("mkdir \"C:\\Program files\\") + InstallFolderName + "\"";
+  return "mkdir \"" + FolderWord(InstallDirLongName) + "\"";
 }
 
 std::vector<std::string> ShippedFileCopyCommands() {
-  const std::string install_folder = std::string(kProgramFiles) + InstallFolderShortName;
   std::vector<std::string> commands;
-  for (const char* name : {"convert.exe", "Pixshrink.exe", "mogrify.exe",
-                           "pixshrink_preferences.txt", ShortcutFile}) {
-    commands.push_back(CopyCommand(name, install_folder + "\\" + name));
+  for (const char* name : {ConvertFileName, ResizerFileName, MogrifyFileName,
+                           PreferencesFileName, ShortcutFileName}) {
+    commands.push_back(CopyCommand(name, InstallDir + std::string(name)));
   }
   return commands;
 }
@@ -37,5 +32,5 @@ std::string UserNameFromSetOutput(std::istream& answer) {
 
 std::string DesktopShortcutCommand(const std::string& user_name) {
   const std::string desktop = "C:\\DOCUME~1\\" + user_name + "\\Desktop\\";
-  return CopyCommand(ShortcutFile, desktop + DesktopShortcutName);
+  return CopyCommand(ShortcutFileName, desktop + DesktopShortcutName);
 }

@@ -13,9 +13,24 @@ std::vector<std::string> Arguments(int argc, char* argv[]);
 // Makes the console show and read UTF-8 text, the text of every name here.
 void UseUtf8Console();
 
+// Opens the null device in place of a closed standard stream (a script's
+// `>&-` or `<&-`), so that no file opened later takes its number and no
+// program started later lacks it.
+void OpenClosedStandardStreams();
+
 // Runs one command line through the command interpreter, in the current
 // directory and on the shared console, and waits for it. Returns its status.
 int RunCommand(const std::string& command_line);
+
+// From now on a stop (Ctrl+C, the terminal closing, a request to end) is
+// noted instead of ending the program at once, and passed on to the command
+// under way, so that it can say what it kept.
+void WatchForStop();
+bool StopRequested();
+// Whether a command's status says that a stop ended it.
+bool EndedByStop(int status);
+// Ends the program as the stop would have (a shell sees 130 for Ctrl+C).
+[[noreturn]] void EndAsStopped();
 
 // Makes `path` the current directory. On failure the current directory stays.
 bool ChangeDirectory(const std::string& path);
@@ -26,6 +41,7 @@ enum class FolderEntry {
   kNotAFolder,  // a file, or nothing at all: a file item
   kDevice,      // a device name (CON, AUX, NUL, ...) wherever it lies: no file at all
   kCannotEnter, // a folder that cannot be the current directory (`why` says why)
+  kNoSuchName,  // no file or folder can have this name (`why` says why)
 };
 
 // Enters `path` when it is a folder: its attributes say so and the folder
@@ -82,10 +98,24 @@ std::string AnsiTextToUtf8(const std::string& bytes);
 bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
                          std::string& error);
 
+// A new, empty folder of this process's own among the system's temporary
+// files, for a file that a command writes under a fixed name, so that no
+// file of the user's of that name is touched; "" (and why) when none can be
+// made.
+std::string MakeOwnTemporaryFolder(std::string& error);
+
+// Removes that folder and whatever was left in it.
+void RemoveOwnTemporaryFolder(const std::string& folder);
+
 // Whether this run has a window of its own that closes as soon as it ends:
 // started from the desktop (its launcher, a file manager's action, or on
 // Windows a console window of its own), not from a terminal or a script.
 bool HasWindowOfItsOwn();
+
+// Tells the desktop that the run is done, as a notification with `summary`
+// and `body` (plain text); nothing where the desktop has no notification
+// service or it cannot be reached. Used only for a window of its own.
+void ShowDesktopNotification(const std::string& summary, const std::string& body);
 
 // Names that window, instead of the program's path (or "env").
 void SetWindowTitle(const std::string& title);
@@ -94,5 +124,10 @@ void SetWindowTitle(const std::string& title);
 // script into the script folders of Nautilus and Caja, saying where. Returns
 // the exit status.
 int PlaceDesktopLauncher();
+
+// Takes away what PlaceDesktopLauncher placed, and only that: a launcher or
+// link of the same name that it did not make stays. Says what went. Returns
+// the exit status: 1 when something of its own could not be removed.
+int RemoveDesktopLauncher();
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // POSIX binding of the platform operations: the interpreter of our own stands
 // in for the Windows one, and Windows paths of ours map to host folders.
 // Files replaced whole are in posix_files.cpp.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <iostream>
 
 #include "platform.h"
+#include "posix_process.h"
+#include "program_search.h"
 #include "posix_shell.h"
 #include "posix_terminal.h"
 
@@ -23,8 +26,26 @@ std::vector<std::string> Arguments(int argc, char* argv[]) {
 // Names are bytes here, shown and read as the terminal's locale has them.
 void UseUtf8Console() {}
 
+void OpenClosedStandardStreams() { posix_process::OpenClosedStandardStreams(); }
+
 int RunCommand(const std::string& command_line) {
   return posix_shell::RunShellCommand(command_line);
+}
+
+void WatchForStop() { posix_shell::WatchForStop(); }
+
+bool StopRequested() { return posix_shell::StopSignal() != 0; }
+
+bool EndedByStop(int status) {
+  return status == 128 + SIGINT || status == 128 + SIGTERM || status == 128 + SIGHUP;
+}
+
+void EndAsStopped() {
+  std::cout.flush();
+  const int signal_number = posix_shell::StopSignal() != 0 ? posix_shell::StopSignal() : SIGINT;
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+  _exit(128 + signal_number);
 }
 
 bool ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
@@ -34,9 +55,47 @@ FolderEntry EnterFolder(const std::string& path, std::string& /*why*/) {
   return ChangeDirectory(path) ? FolderEntry::kEntered : FolderEntry::kNotAFolder;
 }
 
-// The adapter finds the system's ImageMagick (a dependency of the package)
-// and names a missing one itself.
-std::string MissingImageMagick(const std::string& /*install_dir*/) { return {}; }
+namespace {
+
+bool IsFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string Joined(const std::vector<std::string>& words, const std::string& between) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : between) + word;
+  return text;
+}
+
+}  // namespace
+
+// The tools that Pixshrink runs (its adapter, in the install folder or
+// beside Pixshrink itself) and the system's ImageMagick that they run.
+std::string MissingImageMagick(const std::string& install_dir) {
+  const posix_shell::HostFolders folders = posix_shell::CurrentHostFolders();
+  for (const char* tool : {"convert.exe", "mogrify.exe"}) {
+    const std::string path = posix_shell::MapWindowsPathToRead(install_dir + tool, folders, IsFile);
+    if (IsFile(path)) continue;
+    const std::string where =
+        folders.program_folder.empty()
+            ? "not in " + folders.install_dir + "/"
+            : "neither in " + folders.install_dir + "/ nor in " + folders.program_folder + "/";
+    return std::string("Pixshrink is not installed completely: its ") + tool + " is " + where +
+           "; no copies made. Please install Pixshrink again "
+           "(its package, or scripts/run in its source folder), then drop the items again.";
+  }
+  std::vector<std::string> names;
+  for (const std::vector<std::string>& command : ImageMagickCommands("convert")) {
+    if (!posix_process::FindProgram(command[0]).empty()) return {};
+    names.push_back(command[0]);
+  }
+  const std::vector<std::string> searched = ProgramSearchFolders(std::getenv("PATH"));
+  return "ImageMagick was not found: looked for " + Joined(names, ", ") + " in the PATH folders (" +
+         (searched.empty() ? std::string("none") : Joined(searched, ":")) +
+         "); no copies made. Please install ImageMagick (on Debian or Ubuntu: sudo apt install "
+         "imagemagick), then drop the items again.";
+}
 
 std::string CurrentDirectory() {
   std::string buffer(4096, '\0');

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "install_paths.h"
 #include "platform.h"
 #include "posix_shell.h"
 
@@ -47,7 +48,7 @@ std::string ExecWord(const std::string& word) {
 std::string LauncherEntry(const std::string& shortcut, const std::string& program,
                           const std::string& icon) {
   std::istringstream lines(shortcut);
-  std::string entry = "# Written by pixshrink --desktop-launcher.\n";
+  std::string entry = std::string(kLauncherMark) + "\n";
   bool heading_comments = true;
   for (std::string line; std::getline(lines, line);) {
     if (heading_comments && line.rfind('#', 0) == 0) continue;
@@ -60,6 +61,39 @@ std::string LauncherEntry(const std::string& shortcut, const std::string& progra
     entry += line + "\n";
   }
   return entry;
+}
+
+namespace {
+
+std::string FolderFromEnvironment(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] == '/' ? value : fallback;
+}
+
+}  // namespace
+
+LauncherPlaces CurrentLauncherPlaces() {
+  const posix_shell::HostFolders folders = posix_shell::CurrentHostFolders();
+  const std::string data_home =
+      FolderFromEnvironment("XDG_DATA_HOME", folders.home + "/.local/share");
+  const std::string config_home =
+      FolderFromEnvironment("XDG_CONFIG_HOME", folders.home + "/.config");
+  // The name that the installer's shortcut has there, so either replaces the other.
+  const std::string shortcut_name = DesktopShortcutName;
+  const std::string launcher = folders.desktop + "/" +
+                               shortcut_name.substr(0, shortcut_name.rfind(".lnk")) + ".desktop";
+  return {launcher, data_home + "/nautilus/scripts", config_home + "/caja/scripts"};
+}
+
+bool IsOurLauncher(const std::string& text) {
+  const std::string mark = std::string(kLauncherMark) + "\n";
+  return text.compare(0, mark.size(), mark) == 0;
+}
+
+bool IsOurScriptLink(const std::string& target) {
+  const std::string tail = kScriptTail;
+  return target.size() > tail.size() &&
+         target.compare(target.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 }  // namespace posix_launcher
@@ -87,11 +121,6 @@ std::string MakeFolders(const std::string& folder) {
     }
     if (slash == std::string::npos) return why;
   }
-}
-
-std::string FolderFromEnvironment(const char* name, const std::string& fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] == '/' ? value : fallback;
 }
 
 // A link to `script` in `folder`, replacing an older link of that name but
@@ -122,7 +151,7 @@ int PlaceDesktopLauncher() {
   const posix_shell::HostFolders folders = posix_shell::CurrentHostFolders();
   const std::string shipped = folders.program_folder;
   bool read = false;
-  const std::string shortcut = ReadWholeFile(shipped + "/Shortcut to Pixshrink.exe.lnk", read);
+  const std::string shortcut = ReadWholeFile(shipped + "/" + ShortcutFileName, read);
   if (shipped.empty() || !read) {
     std::cout << "No launcher written: the shortcut is missing beside this program." << std::endl;
     return 1;
@@ -130,9 +159,10 @@ int PlaceDesktopLauncher() {
   // The icon beside the program, else the one of the icon theme, by name.
   const std::string icon = shipped + "/pixshrink.svg";
   const std::string entry = posix_launcher::LauncherEntry(
-      shortcut, shipped + "/Pixshrink.exe", posix_shell::PathExists(icon) ? icon : "pixshrink");
-  // The name that the installer's shortcut has there, so either replaces the other.
-  const std::string launcher = folders.desktop + "/Pixshrink.exe.desktop";
+      shortcut, shipped + "/" + ResizerFileName,
+      posix_shell::PathExists(icon) ? icon : "pixshrink");
+  const posix_launcher::LauncherPlaces places = posix_launcher::CurrentLauncherPlaces();
+  const std::string& launcher = places.launcher;
   const std::string unmade = MakeFolders(folders.desktop);
   std::string error;
   if (!ReplaceFileWithText(launcher, entry, error)) {
@@ -146,17 +176,12 @@ int PlaceDesktopLauncher() {
   std::cout << "Desktop launcher: " << launcher << std::endl;
 
   // The package's script, which Nautilus and Caja read only from each user's folder.
-  char* script = realpath((shipped + "/../../share/pixshrink/Resize with Pixshrink").c_str(),
-                          nullptr);
+  char* script = realpath((shipped + "/../.." + posix_launcher::kScriptTail).c_str(), nullptr);
   if (script == nullptr) return 0;  // not from the package: no pixshrink command to run
   const std::string script_path = script;
   std::free(script);
-  const std::string data_home =
-      FolderFromEnvironment("XDG_DATA_HOME", folders.home + "/.local/share");
-  const std::string config_home =
-      FolderFromEnvironment("XDG_CONFIG_HOME", folders.home + "/.config");
-  const bool nautilus = LinkScript(script_path, data_home + "/nautilus/scripts", "Nautilus");
-  const bool caja = LinkScript(script_path, config_home + "/caja/scripts", "Caja");
+  const bool nautilus = LinkScript(script_path, places.nautilus_scripts, "Nautilus");
+  const bool caja = LinkScript(script_path, places.caja_scripts, "Caja");
   return nautilus && caja ? 0 : 1;
 }
 

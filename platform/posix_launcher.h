@@ -7,6 +7,29 @@
 
 namespace posix_launcher {
 
+// The first line of every launcher that --desktop-launcher writes, by which
+// --desktop-launcher --remove knows its own from a file of the user's.
+constexpr const char* kLauncherMark = "# Written by pixshrink --desktop-launcher.";
+
+// The name of the package's file-manager script, and the end of the path
+// that every link to it made by --desktop-launcher points at.
+constexpr const char* kScriptName = "Resize with Pixshrink";
+constexpr const char* kScriptTail = "/share/pixshrink/Resize with Pixshrink";
+
+// Where --desktop-launcher puts things for the current user.
+struct LauncherPlaces {
+  std::string launcher;          // the desktop entry
+  std::string nautilus_scripts;  // folders that get a link to the script
+  std::string caja_scripts;
+};
+LauncherPlaces CurrentLauncherPlaces();
+
+// Whether `text` (a file's first bytes) is a launcher written by --desktop-launcher.
+bool IsOurLauncher(const std::string& text);
+
+// Whether a link pointing at `target` is one that --desktop-launcher made.
+bool IsOurScriptLink(const std::string& target);
+
 // One word of a desktop entry's Exec line: quoted and escaped as freedesktop's
 // desktop entry format asks ("%" as "%%"), then escaped for the key file.
 std::string ExecWord(const std::string& word);

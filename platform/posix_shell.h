@@ -63,4 +63,10 @@ bool PathExists(const std::string& path);
 // program, waited for. Returns the exit status.
 int RunShellCommand(const std::string& text);
 
+// Stops asked of batch mode: from WatchForStop() on, SIGINT, SIGTERM and
+// SIGHUP are noted (and passed on to a program being waited for) instead of
+// ending the process. StopSignal() is the signal noted, 0 while none was.
+void WatchForStop();
+int StopSignal();
+
 }  // namespace posix_shell

@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include "install_paths.h"
+
 namespace posix_shell {
 
 CommandLine ParseCommandLine(const std::string& text) {
@@ -86,8 +88,8 @@ bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix) {
 
 // Whether `word` lies in the install folder; `rest` gets the part after it.
 bool SplitInstallPath(const std::string& word, std::string& rest) {
-  return StripFolderPrefix(word, "C:\\PROGRA~1\\PIXSHR~1", rest) ||
-         StripFolderPrefix(word, "C:\\Program files\\Pixshrink", rest);
+  return StripFolderPrefix(word, FolderWord(InstallDir), rest) ||
+         StripFolderPrefix(word, FolderWord(InstallDirLongName), rest);
 }
 
 }  // namespace

@@ -21,66 +21,163 @@ bool IsDroppedFile(const std::string& path, const std::vector<std::string>& item
 // A file is the same file as itself only when it is there.
 bool FileIsThere(const std::string& path) { return platform::IsSameFile(path, path); }
 
+// A file item done earlier in the run, and its copy ("" when it got none).
+struct FileDone {
+  std::string item;
+  std::string copy;
+};
+
+// What the run knows of the items as it goes.
+struct BatchRun {
+  const std::vector<std::string>& items;
+  std::string start_directory;
+  std::set<std::string> dropped;        // the items' keys: a copy never replaces one
+  std::set<std::string> taken_outputs;  // dropped and earlier items' copies
+  std::vector<FileDone> files_done;
+  std::vector<CopyPlace>* places;       // where copies went, when the caller asks
+};
+
+// `path` as the desktop is told of it: from the folder where the run began.
+std::string PlaceOf(const std::string& path, const std::string& start_directory) {
+  const bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\' ||
+                                          (path.size() >= 2 && path[1] == ':'));
+  return absolute ? path : start_directory + "/" + path;
+}
+
+std::string InFolder(std::string folder, const std::string& name) {
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  return folder + "/" + name;
+}
+
+// A copy's path as the user named the item: without the "./" that the
+// command puts before a name ImageMagick would read as something else.
+std::string ShownCopy(const std::string& item, const std::string& copy) {
+  return EscapedForConsole(PlainImageMagickPath(item) == item ? copy : copy.substr(2));
+}
+
+// A folder item, entered: its subfolder of copies, then back to where the
+// run started, so that relative items mean what the user typed. Returns the
+// folder command's status.
+int ResizeFolderItem(BatchRun& run, const std::string& item, const std::string& install_dir,
+                     const Preferences& preferences, const std::string& bounding_box) {
+  platform::RunCommand(SubfolderCommand(preferences.OutputFolder));
+  const std::string command = FolderCommand(install_dir, bounding_box, preferences.OutputFolder);
+  const int status = platform::RunCommand(command);
+  platform::ChangeDirectory(run.start_directory);
+  if (run.places != nullptr) {
+    run.places->push_back(
+        {PlaceOf(InFolder(item, preferences.OutputFolder), run.start_directory), true});
+  }
+  return status;
+}
+
+// The copy's path for a file item: its own name unless a dropped file or an
+// earlier item's copy has it.
+std::string ClaimFileOutput(BatchRun& run, const std::string& wanted) {
+  std::string output = ClaimOutputPath(wanted, run.start_directory, run.taken_outputs);
+  while (IsDroppedFile(output, run.items)) {
+    output = ClaimOutputPath(wanted, run.start_directory, run.taken_outputs);
+  }
+  return output;
+}
+
+// Said only of a copy that was made, so it never names one that is not there.
+void SayCopyNamed(const BatchRun& run, const std::string& item, const std::string& output,
+                  const std::string& wanted) {
+  const bool dropped_item = run.dropped.count(PathKey(wanted, run.start_directory)) != 0 ||
+                            IsDroppedFile(wanted, run.items);
+  std::cout << EscapedForConsole(item) << ": copy named " << ShownCopy(item, output)
+            << ", since " << ShownCopy(item, wanted)
+            << (dropped_item ? " is a dropped file" : " is the copy of an earlier item")
+            << std::endl;
+}
+
+// One file dropped again, by whatever path: it has had its turn. Says so and
+// returns true.
+bool SaidSameFileAsEarlier(const BatchRun& run, const std::string& item) {
+  for (const FileDone& done : run.files_done) {
+    if (!platform::IsSameFile(item, done.item)) continue;
+    std::cout << EscapedForConsole(item) << ": same file as " << EscapedForConsole(done.item)
+              << (done.copy.empty() ? ", which got no copy"
+                                    : ", whose copy is " + ShownCopy(done.item, done.copy))
+              << std::endl;
+    return true;
+  }
+  return false;
+}
+
+// A file item: its copy beside it. Returns the file command's status (0 for
+// a file dropped again when its copy was made).
+int ResizeFileItem(BatchRun& run, const std::string& item, const std::string& install_dir,
+                   const Preferences& preferences, const std::string& bounding_box) {
+  if (SaidSameFileAsEarlier(run, item)) return 0;
+  const std::string wanted = FileOutputPath(item, preferences.OutputSize);
+  const std::string output = ClaimFileOutput(run, wanted);
+  const std::string command = FileCommandTo(install_dir, item, output, bounding_box);
+  const int status = platform::RunCommand(command);
+  if (status != 0) {
+    // No copy came (a video, a sidecar): its name stays free for a later item.
+    if (!FileIsThere(output)) run.taken_outputs.erase(PathKey(output, run.start_directory));
+    run.files_done.push_back({item, ""});
+    return status;
+  }
+  run.files_done.push_back({item, output});
+  if (run.places != nullptr) run.places->push_back({PlaceOf(output, run.start_directory), false});
+  if (output != wanted) SayCopyNamed(run, item, output, wanted);
+  return 0;
+}
+
+std::size_t CopiesOfFileItems(const BatchRun& run) {
+  std::size_t made = 0;
+  for (const FileDone& done : run.files_done) made += done.copy.empty() ? 0 : 1;
+  return made;
+}
+
 }  // namespace
 
 int ResizeDroppedItems(const std::vector<std::string>& items, const std::string& install_dir,
-                       const Preferences& preferences, const std::string& bounding_box) {
+                       const Preferences& preferences, const std::string& bounding_box,
+                       std::vector<CopyPlace>* places) {
   // Said once, before any folder is made for copies that cannot come.
   const std::string missing = platform::MissingImageMagick(install_dir);
   if (!missing.empty()) {
     std::cout << missing << std::endl;
     return 1;
   }
+  // Ctrl+C lets the command under way say what it kept before the run ends.
+  platform::WatchForStop();
+  BatchRun run{items, platform::CurrentDirectory(), {}, {}, {}, places};
+  for (const std::string& item : items) run.dropped.insert(PathKey(item, run.start_directory));
+  run.taken_outputs = run.dropped;
   int status = 0;
-  // Relative items mean what the user typed, so every folder item is left again.
-  const std::string start_directory = platform::CurrentDirectory();
-  // A copy never replaces a dropped item, nor an earlier item's copy.
-  std::set<std::string> dropped;
-  for (const std::string& item : items) dropped.insert(PathKey(item, start_directory));
-  std::set<std::string> taken_outputs = dropped;
   for (const std::string& item : items) {
     const std::string shown = EscapedForConsole(item);
     std::cout << "converting: " << shown << std::endl;
     std::string why;
     const platform::FolderEntry entry = platform::EnterFolder(item, why);
+    int item_status = 1;
+    bool folder = false;
     if (entry == platform::FolderEntry::kCannotEnter) {
       std::cout << shown << ": no copies made, since " << why << "." << std::endl;
-      status = 1;
-      continue;
-    }
-    if (entry == platform::FolderEntry::kDevice) {
+    } else if (entry == platform::FolderEntry::kNoSuchName) {
+      std::cout << shown << ": no copy (" << why << ")" << std::endl;
+    } else if (entry == platform::FolderEntry::kDevice) {
       std::cout << shown << ": no copy (no such file: the name is a Windows device)" << std::endl;
-      status = 1;
-      continue;
+    } else if (entry == platform::FolderEntry::kEntered) {
+      folder = true;
+      item_status = ResizeFolderItem(run, item, install_dir, preferences, bounding_box);
+    } else {
+      item_status = ResizeFileItem(run, item, install_dir, preferences, bounding_box);
     }
-    if (entry == platform::FolderEntry::kEntered) {
-      platform::RunCommand(SubfolderCommand(preferences.OutputFolder));
-      const std::string command =
-          FolderCommand(install_dir, bounding_box, preferences.OutputFolder);
-      if (platform::RunCommand(command) != 0) status = 1;
-      platform::ChangeDirectory(start_directory);
-      continue;
-    }
-    const std::string wanted = FileOutputPath(item, preferences.OutputSize);
-    std::string output = ClaimOutputPath(wanted, start_directory, taken_outputs);
-    while (IsDroppedFile(output, items)) {
-      output = ClaimOutputPath(wanted, start_directory, taken_outputs);
-    }
-    const std::string command = FileCommandTo(install_dir, item, output, bounding_box);
-    if (platform::RunCommand(command) != 0) {
-      status = 1;
-      // No copy came (a video, a sidecar): its name stays free for a later item.
-      if (!FileIsThere(output)) taken_outputs.erase(PathKey(output, start_directory));
-      continue;
-    }
-    // Said only of a copy that was made, so it never names one that is not there.
-    if (output != wanted) {
-      const bool dropped_item = dropped.count(PathKey(wanted, start_directory)) != 0 ||
-                                IsDroppedFile(wanted, items);
-      std::cout << "copy named " << EscapedForConsole(output) << ", since "
-                << EscapedForConsole(wanted)
-                << (dropped_item ? " is a dropped file" : " is the copy of an earlier item")
-                << std::endl;
+    if (item_status != 0) status = 1;
+    if (platform::StopRequested()) {
+      // A folder stopped under way has said what it kept; else it is said here.
+      if (!(folder && platform::EndedByStop(item_status))) {
+        const std::size_t made = CopiesOfFileItems(run);
+        std::cout << "Stopped: " << made << (made == 1 ? " copy" : " copies")
+                  << " made; the rest got none." << std::endl;
+      }
+      platform::EndAsStopped();
     }
   }
   return status;

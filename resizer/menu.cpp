@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "../platform/platform.h"
+#include "console_text.h"
 #include "menu_texts.h"
 
 namespace {
@@ -75,10 +76,9 @@ void FolderScreen(Preferences& preferences, TypedLine& line, platform::PendingKe
   std::cout << "Enter new directory: ";
   bool too_long = false;
   const std::string entry = ReadEntry(preferences.OutputFolder, line, too_long);
-  if (too_long || !IsValidFolderName(entry)) {
-    std::cout << "Directory not changed: the name must be one plain folder name, without"
-                 " \\ / : * ? \" < > | % ! ^ & , ; = and not beginning with @ or -."
-              << std::endl;
+  const std::string problem = FolderNameProblem(entry, too_long);
+  if (!problem.empty()) {
+    std::cout << "Directory not changed: " << EscapedForConsole(problem) << "." << std::endl;
     return;
   }
   std::cout << "Is " << entry << " correct (y/n)?  ";

@@ -88,16 +88,41 @@ std::string ValidSize(const std::string& word) {
   return value >= 1 && value <= 65535 ? std::to_string(value) : "";
 }
 
-bool IsValidFolderName(const std::string& word) {
-  if (word.empty() || word.size() > kLongestWord || word == "." || word == "..") return false;
-  // ImageMagick reads a leading @ as a list of names and - as an option.
-  if (word.front() == '@' || word.front() == '-') return false;
-  for (const char c : word) {
-    if (static_cast<unsigned char>(c) < 32) return false;
-    // , ; = separate words for the Windows interpreter, as a space does.
-    if (std::string("\\/:*?\"<>|%!^&,;=").find(c) != std::string::npos) return false;
+std::string FolderNameProblem(const std::string& word, bool cut_short) {
+  if (word.empty()) return "the name is empty";
+  if (cut_short || word.size() > kLongestWord) {
+    return "the name is too long (at most " + std::to_string(kLongestWord) + " characters)";
   }
-  return word.back() != '.' && !IsDeviceName(word);
+  if (word == ".") return ". is the dropped folder itself, not a folder in it";
+  if (word == "..") return ".. is the folder above the dropped folder, not a folder in it";
+  // ImageMagick reads a leading @ as a list of names and - as an option.
+  if (word.front() == '@') {
+    return "the name may not begin with @ (ImageMagick reads it as a list of file names)";
+  }
+  if (word.front() == '-') {
+    return "the name may not begin with - (ImageMagick takes it for an option)";
+  }
+  // , ; = separate words for the Windows interpreter, as a space does.
+  const std::string forbidden = "\\/:*?\"<>|%!^&,;=";
+  for (const char c : word) {
+    if (static_cast<unsigned char>(c) < 32) {
+      return "the name holds a control character";
+    }
+    if (forbidden.find(c) != std::string::npos) {
+      return std::string("the name holds ") + c +
+             ", and no folder name may hold any of \\ / : * ? \" < > | % ! ^ & , ; =";
+    }
+  }
+  if (word.back() == '.') return "the name may not end with a dot (Windows drops it)";
+  if (IsDeviceName(word)) {
+    return word + " is a Windows device name (CON, PRN, AUX, NUL, COM1-9 and LPT1-9, also "
+           "with an extension)";
+  }
+  return {};
+}
+
+bool IsValidFolderName(const std::string& word) {
+  return FolderNameProblem(word, false).empty();
 }
 
 std::string BoundingBox(const std::string& output_size) {

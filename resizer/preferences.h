@@ -29,7 +29,11 @@ int LeadingInteger(const std::string& word);
 // largest JPEG edge), "" when it is none.
 std::string ValidSize(const std::string& word);
 
-// One plain folder name, safe in an unquoted command word on every system.
+// Which rule `word` breaks as a folder name, said to the user after
+// "Directory not changed: "; "" when it is one plain folder name, safe in an
+// unquoted command word on every system. `cut_short`: the word as ReadWord
+// kept it, too long.
+std::string FolderNameProblem(const std::string& word, bool cut_short);
 bool IsValidFolderName(const std::string& word);
 
 std::string BoundingBox(const std::string& output_size);

@@ -8,9 +8,11 @@ std::string UsageText(const std::string& program, const std::string& preferences
          "image in it. The originals are never changed. Without names, it shows a\n"
          "menu for the box size and the subfolder name.\n"
          "\n"
-         "  --help              show this text\n"
+         "  -h, --help          show this text\n"
          "  --version           show the version\n"
          "  --desktop-launcher  put the Pixshrink launcher on your desktop (Linux)\n"
+         "  --desktop-launcher --remove\n"
+         "                      take away what --desktop-launcher put there\n"
          "\n"
          "Settings: " + preferences_file + "\n"
          "Exit status: 0 when every copy was made, 1 when a file or folder entry got none.\n";

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "batch_decisions.h"
 #include "batch_fitting.h"
 #include "batch_messages.h"
 #include "copy_arguments.h"
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // What one batch run settled: copies put in place, and the jobs to be made
-// alone or by another batch.
+// alone or by another batch (indexes into the jobs).
 struct BatchResult {
   std::vector<std::size_t> made;
   std::vector<std::size_t> alone;
@@ -31,92 +32,118 @@ void RemoveFiles(const std::vector<fs::path>& files) {
   for (const fs::path& file : files) fs::remove(file, ignored);
 }
 
+// The files one batch run writes: what it prints, and per job a temporary
+// copy and the record of the image it was made of.
+struct BatchFiles {
+  fs::path printed;
+  std::vector<fs::path> temporaries;
+  std::vector<std::string> outputs;  // the temporaries as ImageMagick is given them
+  std::vector<fs::path> records;
+  std::vector<std::string> record_names;  // as ImageMagick is given them
+};
+
+// Whether job `i` of the batch has its copy whole and recorded as made of
+// its own source. The record is written whole before the copy is begun.
+bool CopyVouchedFor(const BatchFiles& files, std::size_t i, const std::string& source) {
+  std::error_code error;  // not begun yet: the cheapest look first
+  if (fs::file_size(files.temporaries[i], error) == 0 || error) return false;
+  return IsWholeJpeg(files.temporaries[i]) && ReadAll(files.records[i]) == BatchRecord(i, source);
+}
+
+// Creates the batch's files; false, with none left behind, when a name
+// cannot be had or ImageMagick would not write to it as it stands.
+bool CreateBatchFiles(const std::vector<CopyJob>& jobs, const std::vector<std::size_t>& batch,
+                      TemporaryNames& names, BatchFiles& files) {
+  std::string why;
+  files.printed = NewTemporaryFile(names, FolderOf(jobs[batch.front()].target), ".txt", why);
+  if (files.printed.empty()) return false;
+  for (const std::size_t job : batch) {
+    const fs::path temporary = NewTemporaryFile(names, FolderOf(jobs[job].target), ".jpg", why);
+    if (temporary.empty()) break;
+    files.temporaries.push_back(temporary);
+    files.outputs.push_back(adapter_os::PathText(temporary));
+    const fs::path record = NewTemporaryFile(names, FolderOf(jobs[job].target), ".txt", why);
+    if (record.empty()) break;
+    files.records.push_back(record);
+    files.record_names.push_back(adapter_os::PathText(record));
+  }
+  bool plain = files.records.size() == batch.size();
+  for (std::size_t i = 0; plain && i < files.outputs.size(); ++i) {
+    plain = IsPlainOutputName(files.outputs[i]) && IsPlainOutputName(files.record_names[i]);
+  }
+  if (!plain) {
+    RemoveFiles(files.temporaries);
+    RemoveFiles(files.records);
+    RemoveFiles({files.printed});
+  }
+  return plain;
+}
+
+// What the run said of each copy: in its records, its messages and the
+// files it wrote.
+BatchRunReport ReportOfRun(const adapter_os::ToolRun& run, const std::vector<CopyRecipe>& recipes,
+                           const BatchFiles& files) {
+  BatchRunReport report;
+  report.status = run.status;
+  const std::vector<bool> faulted = FaultsNamed(run.errors, recipes, report.unattributed);
+  for (std::size_t i = 0; i < recipes.size(); ++i) {
+    BatchCopyReport copy;
+    copy.recorded = ReadAll(files.records[i]) == BatchRecord(i, recipes[i].source);
+    // A copy without its record is not looked at: it is not trusted anyway.
+    copy.whole = copy.recorded && IsWholeJpeg(files.temporaries[i]);
+    copy.faulted = faulted[i];
+    report.copies.push_back(copy);
+  }
+  report.stopped = adapter_os::StopRequested();
+  return report;
+}
+
 // One ImageMagick process for `batch` (indexes into `jobs`).
 BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vector<CopyJob>& jobs,
                      const std::vector<CopyRecipe>& all_recipes,
                      const std::vector<std::size_t>& batch, TemporaryNames& names,
                      const std::function<void(std::size_t)>& read) {
   BatchResult result;
+  BatchFiles files;
+  if (!CreateBatchFiles(jobs, batch, names, files)) {
+    result.alone = batch;
+    return result;
+  }
   std::vector<CopyRecipe> recipes;
-  std::vector<fs::path> temporaries;
-  std::vector<std::string> outputs;
-  std::string why;
-  const fs::path records = NewTemporaryFile(names, FolderOf(jobs[batch.front()].target), ".txt", why);
-  if (records.empty()) {
-    result.alone = batch;
-    return result;
-  }
-  for (const std::size_t job : batch) {
-    const fs::path temporary = NewTemporaryFile(names, FolderOf(jobs[job].target), ".jpg", why);
-    if (temporary.empty()) break;
-    temporaries.push_back(temporary);
-    outputs.push_back(adapter_os::PathText(temporary));
-    recipes.push_back(all_recipes[job]);
-  }
-  bool plain = temporaries.size() == batch.size();
-  for (std::size_t i = 0; plain && i < outputs.size(); ++i) plain = IsPlainOutputName(outputs[i]);
-  if (!plain) {
-    RemoveFiles(temporaries);
-    RemoveFiles({records});
-    result.alone = batch;
-    return result;
-  }
+  for (const std::size_t job : batch) recipes.push_back(all_recipes[job]);
 
   adapter_os::ToolRun run;
   {
-    // Progress as ImageMagick goes: each copy is written once its image is made.
+    // Progress as ImageMagick goes: each copy is counted once it is known
+    // whole and of its own source, which a stop keeps.
     std::function<void(std::size_t)> written;
     if (read) written = [&read, &batch](std::size_t i) { read(batch[i]); };
-    const CopyWatch watch(temporaries, written);
-    run = adapter_os::RunWithOutputFile(ImageMagickRun(imagemagick, BatchArguments(recipes, outputs)),
-                                        records);
+    const CopyWatch watch(
+        batch.size(),
+        [&files, &recipes](std::size_t i) { return CopyVouchedFor(files, i, recipes[i].source); },
+        written);
+    run = adapter_os::RunWithOutputFile(
+        ImageMagickRun(imagemagick, BatchArguments(recipes, files.outputs, files.record_names)),
+        files.printed);
   }
-  const std::string printed = ReadAll(records);
-  RemoveFiles({records});
-  bool unattributed = false;
-  const std::vector<bool> faulted = FaultsNamed(run.errors, recipes, unattributed);
+  RemoveFiles({files.printed});
+  const BatchRunReport report = ReportOfRun(run, recipes, files);
+  RemoveFiles(files.records);
 
-  std::vector<bool> confirmed(batch.size(), false);
-  bool any_unconfirmed = false;
-  bool any_faulted = false;
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    confirmed[i] = printed.find(BatchRecord(i, recipes[i].source)) != std::string::npos &&
-                   IsWholeJpeg(temporaries[i]);
-    any_unconfirmed = any_unconfirmed || !confirmed[i];
-    any_faulted = any_faulted || faulted[i];
-  }
-  // A failed run that names no one: no copy of it is trusted.
-  const bool trust = !unattributed && !adapter_os::StopRequested() &&
-                     (run.status == 0 || any_unconfirmed || any_faulted);
-  std::size_t last_made = 0;
-  std::vector<std::size_t> unconfirmed;  // positions in `batch`
+  const std::vector<bool> keep = CopiesToKeep(report);
+  std::vector<bool> placed(batch.size(), false);
   for (std::size_t i = 0; i < batch.size(); ++i) {
     std::error_code error;
-    if (trust && confirmed[i] && !faulted[i]) {
-      fs::rename(temporaries[i], jobs[batch[i]].target, error);
-      if (!error) {
-        result.made.push_back(batch[i]);
-        last_made = i + 1;
-        continue;
-      }
+    if (keep[i]) {
+      fs::rename(files.temporaries[i], jobs[batch[i]].target, error);
+      placed[i] = !error;
     }
-    fs::remove(temporaries[i], error);
-    if (confirmed[i] || faulted[i] || !trust) {
-      result.alone.push_back(batch[i]);
-    } else {
-      unconfirmed.push_back(i);
-    }
+    if (!placed[i]) fs::remove(files.temporaries[i], error);
   }
-  // Sources without their copy before the last copy made failed on their
-  // own (ImageMagick 6 goes on aright after them). Of those after it, the
-  // first failed; ImageMagick may have stopped there (version 7 does) or gone
-  // astray, so the rest go round again.
-  bool first_after = true;
-  for (const std::size_t i : unconfirmed) {
-    const bool again = i >= last_made && !first_after;
-    if (i >= last_made) first_after = false;
-    (again ? result.again : result.alone).push_back(batch[i]);
-  }
+  const BatchDecisions decisions = DecideBatch(report, placed);
+  for (const std::size_t i : decisions.made) result.made.push_back(batch[i]);
+  for (const std::size_t i : decisions.alone) result.alone.push_back(batch[i]);
+  for (const std::size_t i : decisions.again) result.again.push_back(batch[i]);
   return result;
 }
 

@@ -10,12 +10,13 @@
 #include <thread>
 #include <vector>
 
-// Calls `written` once for each of `files` (by its index) that has become a
-// whole JPEG, from a thread of its own, until the watch ends (which waits
+// Calls `written` once for each of `count` copies (by its index) that `made`
+// finds made, from a thread of its own, until the watch ends (which waits
 // for that thread).
 class CopyWatch {
  public:
-  CopyWatch(std::vector<std::filesystem::path> files, std::function<void(std::size_t)> written);
+  CopyWatch(std::size_t count, std::function<bool(std::size_t)> made,
+            std::function<void(std::size_t)> written);
   ~CopyWatch();
   CopyWatch(const CopyWatch&) = delete;
   CopyWatch& operator=(const CopyWatch&) = delete;
@@ -23,7 +24,8 @@ class CopyWatch {
  private:
   void Watch();
 
-  std::vector<std::filesystem::path> files_;
+  std::size_t count_;
+  std::function<bool(std::size_t)> made_;
   std::function<void(std::size_t)> written_;
   std::atomic<bool> stop_{false};
   std::thread thread_;

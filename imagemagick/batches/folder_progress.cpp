@@ -1,29 +1,38 @@
 #include "folder_progress.h"
 
+#include <algorithm>
+
 #include "console_text.h"
 #include "os.h"
 
 namespace {
 
-void ClearProgressLine(FolderProgress& progress) {
-  if (progress.shown_width == 0) return;
-  adapter_os::WriteStandardOutput("\r" + std::string(progress.shown_width, ' ') + "\r");
-  progress.shown_width = 0;
+// The terminal's width as it is now, since the user may resize it at any
+// moment; never up to the last column: a terminal that wraps there would
+// leave the line behind on a row of its own.
+std::size_t LineWidth() {
+  const std::size_t columns = adapter_os::TerminalColumns();
+  if (columns == 0) return 79;  // cannot tell: the width terminals start with
+  return columns > 1 ? columns - 1 : 1;
 }
 
-// Never up to the last column: a terminal that wraps there would leave the
-// line behind on a row of its own.
-std::size_t LineWidth(const FolderProgress& progress) {
-  return progress.columns > 1 ? progress.columns - 1 : 1;
+void ClearProgressLine(FolderProgress& progress) {
+  if (progress.shown_width == 0) return;
+  // Blanks past the width now would wrap onto a new row.
+  const std::size_t blanks = std::min(progress.shown_width, LineWidth());
+  adapter_os::WriteStandardOutput("\r" + std::string(blanks, ' ') + "\r");
+  progress.shown_width = 0;
 }
 
 void DrawProgressLine(FolderProgress& progress, const std::string& name) {
   if (!progress.on_terminal) return;
-  const std::string line = ProgressLine(progress.done + progress.ahead, progress.total, name,
-                                         LineWidth(progress));
+  const std::size_t line_width = LineWidth();
+  const std::string line =
+      ProgressLine(progress.done + progress.ahead, progress.total, name, line_width);
   const std::size_t width = DisplayWidth(line);
-  // Blanks over what is left of a longer line before.
-  const std::size_t padding = progress.shown_width > width ? progress.shown_width - width : 0;
+  // Blanks over what is left of a longer line before, as far as the row goes.
+  const std::size_t covered = std::min(progress.shown_width, line_width);
+  const std::size_t padding = covered > width ? covered - width : 0;
   adapter_os::WriteStandardOutput("\r" + line + std::string(padding, ' '));
   progress.shown_width = width + padding;
 }
@@ -73,6 +82,15 @@ void ShowMade(FolderProgress& progress, const std::string& name) {
 void ShowNote(FolderProgress& progress, const std::string& line) {
   std::lock_guard<std::mutex> hold(progress.lock);
   WriteNote(progress, line);
+}
+
+void ShowStopped(FolderProgress& progress, const std::string& output_folder) {
+  std::lock_guard<std::mutex> hold(progress.lock);
+  ClearProgressLine(progress);
+  const std::size_t made = progress.done - progress.without_copy;
+  adapter_os::WriteStandardOutput(
+      EscapedForConsole("Stopped: " + Plural(made, "copy", "copies") + " made in " +
+                        output_folder + "; the rest got none.") + "\n");
 }
 
 void ShowSummary(FolderProgress& progress, const std::string& output_folder) {

@@ -1,5 +1,6 @@
-// What a folder run shows: on a terminal one line updated in place (files
-// finished/total and the current file), fitted to the terminal's width; a
+// What a folder run shows: on a terminal that can redraw a line, one line
+// updated in place (files finished/total and the current file), fitted to
+// the terminal's width as it is at each update; a
 // line per file that got no copy or a changed name; one summary line at the
 // end. Names are shown escaped (no control character reaches the console).
 // Shared by the workers, so it locks.
@@ -11,8 +12,7 @@
 
 struct FolderProgress {
   std::mutex lock;
-  bool on_terminal = false;
-  std::size_t columns = 80;  // of the terminal
+  bool on_terminal = false;  // one that can redraw a line
   std::size_t total = 0;
   std::size_t done = 0;
   std::size_t ahead = 0;  // made by ImageMagick, their outcome not yet settled
@@ -32,6 +32,9 @@ void ShowFinished(FolderProgress& progress, const std::string& name, bool made,
 // before its copy is checked and put in place.
 void ShowMade(FolderProgress& progress, const std::string& name);
 void ShowNote(FolderProgress& progress, const std::string& line);
+// "Stopped: N copies made in FOLDER; the rest got none.": every copy that the
+// progress line counted is in place.
+void ShowStopped(FolderProgress& progress, const std::string& output_folder);
 // "N copies in FOLDER; M files got none."
 void ShowSummary(FolderProgress& progress, const std::string& output_folder);
 

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "os.h"
+#include "posix_process.h"
 
 namespace adapter_os {
 
@@ -37,7 +39,13 @@ std::filesystem::path ShippedFileFolder() {
   return error ? std::filesystem::path() : program.parent_path();
 }
 
-bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+void OpenClosedStandardStreams() { posix_process::OpenClosedStandardStreams(); }
+
+bool CanRedrawLine() {
+  const char* term = std::getenv("TERM");
+  return isatty(STDOUT_FILENO) == 1 && term != nullptr && term[0] != '\0' &&
+         std::strcmp(term, "dumb") != 0;
+}
 
 std::size_t TerminalColumns() {
   winsize size{};

@@ -59,6 +59,10 @@ bool IsListedFile(const std::filesystem::directory_entry& entry) {
 
 bool WindowsNameRules() { return true; }
 
+// A console program gets no handle for a closed stream, and the files it
+// opens never take that place: nothing to do.
+void OpenClosedStandardStreams() {}
+
 std::filesystem::path ShippedFileFolder() { return std::filesystem::path(ProgramFolder()); }
 
 std::size_t TerminalColumns() {

@@ -31,7 +31,8 @@ void WriteText(DWORD which, std::FILE* stream, const std::string& text) {
 
 }  // namespace
 
-bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+// A console window always can; a terminal of another kind shows as a pipe.
+bool CanRedrawLine() { return _isatty(_fileno(stdout)) != 0; }
 
 void WriteStandardOutput(const std::string& text) { WriteText(STD_OUTPUT_HANDLE, stdout, text); }
 

@@ -67,7 +67,8 @@ std::string BatchRecord(std::size_t index, const std::string& source) {
 }
 
 std::vector<std::string> BatchArguments(const std::vector<CopyRecipe>& recipes,
-                                        const std::vector<std::string>& outputs) {
+                                        const std::vector<std::string>& outputs,
+                                        const std::vector<std::string>& records) {
   std::vector<std::string> args = OneThread();
   bool decode_size_set = false;
   for (std::size_t i = 0; i < recipes.size(); ++i) {
@@ -77,7 +78,11 @@ std::vector<std::string> BatchArguments(const std::vector<CopyRecipe>& recipes,
                                 FirstFrameOf(recipes[i].source, recipes[i].steps.picture));
     if (read != group.end()) group.insert(read + 1, {"null:", "-delete", "1"});
     // "%i": the name of the image in hand, whichever it is.
-    group.insert(group.end(), {"-print", BatchRecord(i, "%i"), "-write", "jpg:" + outputs[i]});
+    // The record goes into a file of its own, written whole before the copy:
+    // a run stopped half-way still shows which copies are their source's.
+    group.insert(group.end(), {"-set", "pixshrink-record", BatchRecord(i, "%i"), "-format",
+                               "%[pixshrink-record]", "-write", "info:" + records[i], "-write",
+                               "jpg:" + outputs[i]});
     // The last image stays for the final output, which needs one.
     if (i + 1 < recipes.size()) group.push_back("+delete");
     group.push_back(")");

@@ -27,15 +27,17 @@ std::vector<std::string> CopyArguments(const CopyRecipe& recipe);
 
 // Several copies by one ImageMagick process, which saves its start-up for
 // each: copy K written to outputs[K] (names that ImageMagick writes as they
-// stand), after "-print" of BatchRecord(K) for the image actually in hand.
+// stand), after BatchRecord(K) of the image actually in hand is written to
+// records[K] (a file of its own, whole before the copy is begun).
 // ImageMagick 6 keeps the steps of a source it could not read pending and
 // applies them to the next image it reads, so a copy by itself proves
 // nothing; the record of the image it was made of does. A source read as one
 // frame is followed by a placeholder that takes the steps when the source
 // fails, so that the next sources are not shifted.
 std::vector<std::string> BatchArguments(const std::vector<CopyRecipe>& recipes,
-                                        const std::vector<std::string>& outputs);
+                                        const std::vector<std::string>& outputs,
+                                        const std::vector<std::string>& records);
 
-// What a batch prints on standard output when the copy of `recipes[index]`
+// What a batch writes into the record file of `recipes[index]` when its copy
 // was made of its source: "\x1e" INDEX TAB SOURCE "\x1f".
 std::string BatchRecord(std::size_t index, const std::string& source);

@@ -40,7 +40,10 @@ print("[" + tool + " ran]", flush=True)
 
 def run_on_terminal(env, cwd, args, columns=80, on_output=None):
     """Pixshrink on a pseudo-terminal of `columns` columns; all it showed.
-    `on_output`, when given, is called with all shown so far after each read."""
+    `on_output`, when given, is called with all shown so far after each read.
+    TERM is a terminal emulator's unless `env` names one (CI may have none)."""
+    env = dict(env)
+    env.setdefault("TERM", "xterm")
     pid, terminal = pty.fork()
     if pid == 0:
         fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))

@@ -208,7 +208,8 @@ class Adapter(E2ETestCase):
         self.assertEqual(dimensions(self.box.path("album", "resized", "a (2).jpg")), "JPEG 50x100")
         self.assertEqual(result.stdout.decode(),
                          "converting: a.jpg\nconverting: a.png\n"
-                         "copy named a_100 (2).jpg, since a_100.jpg is the copy of an earlier item\n"
+                         "a.png: copy named a_100 (2).jpg, since a_100.jpg is the copy of an "
+                         "earlier item\n"
                          "converting: album\n2 copies in album/resized; 0 files got none.\n")
         self.assertEqual(result.stderr.decode(),
                          "a.png: copy named a (2).jpg, since a.jpg is the copy of a.jpg\n")

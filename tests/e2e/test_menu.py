@@ -57,8 +57,13 @@ SIZE_SCREEN = BANNER + ("Output bounding box currently %s\n"
 FOLDER_SCREEN = BANNER + ("Output directory for folder operation currently %s\n"
                           "Enter new directory: ")
 SIZE_REFUSED = "Size not changed: the size must be a whole number from 1 to 65535.\n"
-FOLDER_REFUSED = ("Directory not changed: the name must be one plain folder name, without "
-                  "\\ / : * ? \" < > | % ! ^ & , ; = and not beginning with @ or -.\n")
+FORBIDDEN = ", and no folder name may hold any of \\ / : * ? \" < > | % ! ^ & , ; =.\n"
+DEVICE = (" is a Windows device name (CON, PRN, AUX, NUL, COM1-9 and LPT1-9, also with an "
+          "extension).\n")
+
+
+def folder_refused(why):
+    return "Directory not changed: " + why
 
 
 class ScriptedMenu(E2ETestCase):
@@ -112,13 +117,19 @@ class ScriptedMenu(E2ETestCase):
         cases = [  # entry, answer, what follows the prompt, folder afterwards
             ("small", "y", "Is small correct (y/n)?  Preferences updated.\n", "small"),
             ("big", "x", "Is big correct (y/n)?  Directory not changed\n", "small"),
-            ("../elsewhere", None, FOLDER_REFUSED, "small"),
-            ("a|b", None, FOLDER_REFUSED, "small"),
-            ("CON", None, FOLDER_REFUSED, "small"),
-            ("%PATH%", None, FOLDER_REFUSED, "small"),
-            ("@list", None, FOLDER_REFUSED, "small"),
-            ("a;b", None, FOLDER_REFUSED, "small"),
-            ("f" * 256, None, FOLDER_REFUSED, "small"),
+            ("../elsewhere", None, folder_refused("the name holds /" + FORBIDDEN), "small"),
+            ("a|b", None, folder_refused("the name holds |" + FORBIDDEN), "small"),
+            ("CON", None, folder_refused("CON" + DEVICE), "small"),
+            ("nul", None, folder_refused("nul" + DEVICE), "small"),
+            ("con.txt", None, folder_refused("con.txt" + DEVICE), "small"),
+            ("%PATH%", None, folder_refused("the name holds %" + FORBIDDEN), "small"),
+            ("@list", None, folder_refused("the name may not begin with @ (ImageMagick reads "
+                                           "it as a list of file names).\n"), "small"),
+            ("a;b", None, folder_refused("the name holds ;" + FORBIDDEN), "small"),
+            ("f" * 256, None, folder_refused("the name is too long (at most 255 characters)."
+                                             "\n"), "small"),
+            ("f" * 300, None, folder_refused("the name is too long (at most 255 characters)."
+                                             "\n"), "small"),
         ]
         current = "thumbs"
         for entry, answer, said, after in cases:

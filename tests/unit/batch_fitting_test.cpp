@@ -15,6 +15,7 @@ struct Folder {
   std::vector<CopyRecipe> recipes;
   std::vector<std::size_t> batch;
   std::vector<std::string> outputs;  // the partial files a batch writes
+  std::vector<std::string> records;  // and the record of each copy's source
 };
 
 Folder PhotosIn(const std::string& folder, char separator, std::size_t count) {
@@ -34,6 +35,7 @@ Folder PhotosIn(const std::string& folder, char separator, std::size_t count) {
     photos.batch.push_back(i);
     // The longest name a partial file gets: a ten-digit process id.
     photos.outputs.push_back(resized + separator + ".pixshrink-partial-4294967295-99-999999.jpg");
+    photos.records.push_back(resized + separator + ".pixshrink-partial-4294967295-99-999999.txt");
   }
   return photos;
 }
@@ -41,8 +43,9 @@ Folder PhotosIn(const std::string& folder, char separator, std::size_t count) {
 std::vector<std::string> BatchRun(const Folder& photos, std::size_t count) {
   const std::vector<CopyRecipe> recipes(photos.recipes.begin(), photos.recipes.begin() + count);
   const std::vector<std::string> outputs(photos.outputs.begin(), photos.outputs.begin() + count);
+  const std::vector<std::string> records(photos.records.begin(), photos.records.begin() + count);
   return ImageMagickRun({"C:\\Program Files\\ImageMagick-7.0.8-Q16\\magick.exe", "convert"},
-                        BatchArguments(recipes, outputs));
+                        BatchArguments(recipes, outputs, records));
 }
 
 // What CreateProcessW counts: UTF-16 units.

@@ -118,6 +118,33 @@ TEST(IsValidFolderName, RefusesWhatImageMagickOrTheWindowsInterpreterWouldRead) 
   for (const auto& [word, valid] : cases) EXPECT_EQ(IsValidFolderName(word), valid) << word;
 }
 
+TEST(FolderNameProblem, SaysWhichRuleTheNameBroke) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"resized", ""},
+      {"nul", "nul is a Windows device name (CON, PRN, AUX, NUL, COM1-9 and LPT1-9, also with "
+              "an extension)"},
+      {"con.txt", "con.txt is a Windows device name (CON, PRN, AUX, NUL, COM1-9 and LPT1-9, "
+                  "also with an extension)"},
+      {std::string(300, 'f'), "the name is too long (at most 255 characters)"},
+      {std::string(255, 'f'), ""},
+      {"a|b", "the name holds |, and no folder name may hold any of "
+              "\\ / : * ? \" < > | % ! ^ & , ; ="},
+      {"../elsewhere", "the name holds /, and no folder name may hold any of "
+                       "\\ / : * ? \" < > | % ! ^ & , ; ="},
+      {"tab\there", "the name holds a control character"},
+      {"@list", "the name may not begin with @ (ImageMagick reads it as a list of file names)"},
+      {"-x", "the name may not begin with - (ImageMagick takes it for an option)"},
+      {"end.", "the name may not end with a dot (Windows drops it)"},
+      {".", ". is the dropped folder itself, not a folder in it"},
+      {"..", ".. is the folder above the dropped folder, not a folder in it"},
+      {"", "the name is empty"},
+  };
+  for (const auto& [word, problem] : cases) {
+    EXPECT_EQ(FolderNameProblem(word, false), problem) << word;
+  }
+  EXPECT_EQ(FolderNameProblem("fff", true), "the name is too long (at most 255 characters)");
+}
+
 TEST(PreferencesTextAsUtf8, ReadsWhatEditorsSave) {
   struct Case {
     const char* name;

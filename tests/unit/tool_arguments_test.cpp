@@ -30,6 +30,21 @@ TEST(ParseConvertArguments, TakesPixshrinksFileCommandOnly) {
   EXPECT_EQ(unnamed->source, "");
 }
 
+TEST(NameAsGiven, UndoesOnlyThePrefixThatPixshrinkAdds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"./-h", "-h"},
+      {"./@list.png", "@list.png"},
+      {"./jpg:photo.png", "jpg:photo.png"},
+      {"./-h_800.jpg", "-h_800.jpg"},
+      {"./photo.png", "./photo.png"},  // typed so: shown so
+      {"./dir/a:b.png", "./dir/a:b.png"},
+      {"-h", "-h"},
+      {"/abs/-h", "/abs/-h"},
+      {"./", "./"},
+  };
+  for (const auto& [name, shown] : cases) EXPECT_EQ(NameAsGiven(name), shown) << name;
+}
+
 TEST(ParseMogrifyArguments, TakesPixshrinksFolderCommandOnly) {
   const std::optional<FolderRequest> request =
       ParseMogrifyArguments({"-format", "jpg", "-resize", "800x800", "-path", "my pics", "*.*"});

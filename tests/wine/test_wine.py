@@ -947,3 +947,74 @@ class OnAWindowsHost(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class StartsAndStopsOnWindows(unittest.TestCase):
+    """Run before installing, items that the console's quoting ran together,
+    an installer whose install folder does not resolve."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.exists(host(INSTALL + "Pixshrink.exe")):
+            wine("installer.exe", cwd=PREFIX["shipped"])
+
+    @contextlib.contextmanager
+    def install_folder_moved_away(self):
+        folder = host(INSTALL).rstrip("/")
+        moved = folder + "-moved-by-test"
+        os.rename(folder, moved)
+        try:
+            yield
+        finally:
+            os.rename(moved, folder)
+
+    def test_run_from_the_unpacked_folder_before_installing(self):
+        make_image(host("C:\\fresh\\photo.png"), "1000x500", "xc:red")
+        make_image(host("C:\\fresh\\folder\\a.jpg"), "1000x500", "xc:blue")
+        before = files_under(host("C:\\fresh"))
+        with self.install_folder_moved_away():
+            status, out = wine(os.path.join(PREFIX["shipped"], "Pixshrink.exe"),
+                               "C:\\fresh\\photo.png", "C:\\fresh\\folder",
+                               cwd=PREFIX["shipped"])
+        self.assertEqual(status, 1, out)
+        self.assertEqual(out, "Pixshrink is not installed yet: C:\\PROGRA~1\\PIXSHR~1\\convert.exe "
+                              "was not found; no copies made. Please run installer.exe from the "
+                              "folder that Pixshrink came in first, then drop the items again.\n")
+        self.assertEqual(files_under(host("C:\\fresh")), before)
+
+    def test_items_that_the_consoles_quoting_ran_together(self):
+        make_image(host("C:\\qa\\my pics\\a.jpg"), "1000x500", "xc:blue")
+        make_image(host("C:\\qa\\b.png"), "1000x500", "xc:red")
+        # As typed in a console: the \" before the closing quote keeps the quote.
+        with open(host("C:\\qa\\typed.bat"), "w", newline="\r\n") as f:
+            f.write('@"%s" "C:\\qa\\my pics\\" "C:\\qa\\b.png"\n' % PIXSHRINK)
+        before = files_under(host("C:\\qa"))
+        status, out = wine("cmd", "/c", "C:\\qa\\typed.bat")
+        item = 'C:\\qa\\my pics" C:\\qa\\b.png'
+        self.assertEqual(out, (
+            'converting: %s\n'
+            '%s: no copy (no file or folder has a " in its name: Windows read the typed items as '
+            'one, since a backslash just before a closing quote keeps the quote; type a folder '
+            'without its last backslash, as "C:\\qa\\my pics")\n' % (item, item)))
+        self.assertEqual(status, 1)
+        self.assertEqual(files_under(host("C:\\qa")), before)
+
+    def test_an_installer_whose_folder_does_not_resolve_keeps_the_users_files(self):
+        shipped = os.path.join(PREFIX["root"], "shipped-again")
+        shutil.copytree(DIST, shipped)
+        self.addCleanup(shutil.rmtree, shipped, True)
+        with open(os.path.join(shipped, "user.txt"), "w") as f:
+            f.write("my notes, keep me\n")
+        short = host("C:\\Program Files\\PIXSHR~1")
+        os.remove(short)  # as where 8.3 names are turned off
+        try:
+            status, out = wine("installer.exe", cwd=shipped)
+        finally:
+            os.symlink("Pixshrink", short)
+        self.assertEqual(status, 1, out)
+        self.assertIn('copy "Shortcut to Pixshrink.exe.lnk" '
+                      '"C:\\PROGRA~1\\PIXSHR~1\\Shortcut to Pixshrink.exe.lnk"\n', out)
+        self.assertRegex(out, r"Pixshrink is not installed completely: [56] steps failed "
+                              r"\(see above\)\.\n")
+        with open(os.path.join(shipped, "user.txt")) as f:
+            self.assertEqual(f.read(), "my notes, keep me\n")

@@ -1,0 +1,80 @@
+#include "folder_workers.h"
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+#include "copy_batches.h"
+#include "file_kind.h"
+#include "os.h"
+#include "temporary_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Files per ImageMagick process: half of what remains per worker, so that a
+// folder starts a handful of processes (each costs its start-up and its first
+// touch of fresh memory), yet the shares shrink towards the end and every
+// worker has work until the last.
+std::size_t BatchSize(std::size_t remaining, std::size_t workers) {
+  const std::size_t share = (remaining + 2 * workers - 1) / (2 * workers);
+  return std::min<std::size_t>(remaining, std::max<std::size_t>(share, 1));
+}
+
+}  // namespace
+
+void CopyPlannedFiles(const std::vector<std::string>& imagemagick, const FolderPlan& plan,
+                      const fs::path& output, const Box& box, FolderProgress& progress) {
+  const std::vector<std::string>& files = plan.files;
+  const std::vector<std::string>& names = plan.names;
+  const std::size_t workers =
+      std::min<std::size_t>(std::max(1U, std::thread::hardware_concurrency()), files.size());
+  // Files the progress line counted as ImageMagick made them; each is
+  // written by its batch's watch and read by the same worker after it.
+  std::vector<char> counted_ahead(files.size(), 0);
+  std::mutex queue;
+  std::size_t next = 0;
+  const auto take_batch = [&](std::size_t& first, std::size_t& count) {
+    std::lock_guard<std::mutex> hold(queue);
+    first = next;
+    count = BatchSize(files.size() - next, workers);
+    next += count;
+    return count > 0 && !adapter_os::StopRequested();
+  };
+  const auto work = [&](unsigned worker) {
+    TemporaryNames temporary_names = NamesForWorker(worker);
+    std::size_t first = 0;
+    std::size_t count = 0;
+    while (take_batch(first, count)) {
+      std::vector<CopyJob> jobs;
+      for (std::size_t i = first; i < first + count; ++i) {
+        jobs.push_back({adapter_os::NativePath(files[i]), output / adapter_os::NativePath(names[i])});
+      }
+      ShowStarted(progress, files[first]);
+      MakeCopies(imagemagick, jobs, box, "", temporary_names,
+                 [&](std::size_t job, const CopyOutcome& outcome) {
+                   // After a stop only the copies kept are told: the rest got none.
+                   if (adapter_os::StopRequested() && !outcome.made) return;
+                   const std::string problem =
+                       outcome.made ? outcome.problem
+                                    : ReasonForKind(plan.kinds[first + job], outcome.problem);
+                   ShowFinished(progress, files[first + job], outcome.made, problem,
+                                counted_ahead[first + job] != 0);
+                 },
+                 [&](std::size_t job) {
+                   // A job that goes round again is counted once.
+                   if (counted_ahead[first + job] != 0) return;
+                   counted_ahead[first + job] = 1;
+                   ShowMade(progress, files[first + job]);
+                 });
+      if (adapter_os::StopRequested()) return;
+    }
+  };
+  // Partial copies of a run that was killed go; those of a run still going stay.
+  RemoveLeftovers(output);
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work, i);
+  work(0);
+  for (std::thread& thread : threads) thread.join();
+}

@@ -1,0 +1,16 @@
+// The folder a folder item's copies go into, checked before any copy is
+// made, and named as the summary shows it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Why no copy may be made into `output`; empty when they may. Copies there
+// could replace the originals (or files beside them) when it is this folder
+// or one above it, through a link or otherwise.
+std::string OutputFolderProblem(const std::filesystem::path& output);
+
+// The output folder as the summary names it: with the name of the folder
+// that was dropped ("Holiday/resized"), or the whole path of a drive's or
+// card's top folder, which has no name ("E:\resized").
+std::string ShownOutputFolder(const std::string& output_folder);
