@@ -14,7 +14,8 @@ import unittest
 import zlib
 import struct
 
-from harness import PIXSHRINK, E2ETestCase, dimensions, make_image, run_on_terminal
+from harness import (PIXSHRINK, E2ETestCase, dimensions, make_image, run_on_terminal,
+                     sizes_left_out)
 
 PARTIAL = ".pixshrink-partial-"
 
@@ -223,8 +224,8 @@ class Adapter(E2ETestCase):
         self.assertEqual(sorted(result.stderr.decode().splitlines()),
                          ["0-empty.png: no copy (empty file)", "desktop.ini: no copy (not an image)",
                           "notes.txt: no copy (not an image)"])
-        self.assertEqual(result.stdout, b"converting: album\n"
-                                        b"4 copies in album/resized; 3 files got none.\n")
+        self.assertEqual(sizes_left_out(result.stdout), b"converting: album\n"
+                         b"4 copies in album/resized; 3 files got none.\n")
 
     def test_copies_made_together_are_those_made_alone(self):
         album = self.box.path("album")
@@ -440,7 +441,8 @@ class Adapter(E2ETestCase):
             make_image(os.path.join(album, name), "300x300")
         shown = run_on_terminal(self.box.env(), self.box.work, ["album"])
         self.assertIn(b"\r3/3 ", shown)
-        self.assertTrue(shown.endswith(b"\r3 copies in album/resized; 0 files got none.\r\n"), shown)
+        self.assertTrue(sizes_left_out(shown).endswith(
+            b"\r3 copies in album/resized; 0 files got none.\r\n"), shown)
 
     def test_progress_counts_files_as_imagemagick_makes_them(self):
         # Twelve photos for two workers: batches of three, each a second or more.
@@ -579,7 +581,7 @@ class Adapter(E2ETestCase):
         for run in (first, second):
             out, err = run.communicate(timeout=300)
             self.assertEqual(run.returncode, 0, err)
-            self.assertIn(b"24 copies in album/resized; 0 files got none.", out)
+            self.assertIn(b"24 copies in album/resized; 0 files got none.", sizes_left_out(out))
         self.assertEqual(leftovers(self.box.work), [])
         for name in os.listdir(os.path.join(album, "resized")):
             self.assertEqual(dimensions(os.path.join(album, "resized", name)), "JPEG 100x100")

@@ -7,7 +7,7 @@ import shutil
 import subprocess
 import unittest
 
-from harness import PIXSHRINK, E2ETestCase, dimensions, make_image
+from harness import PIXSHRINK, E2ETestCase, dimensions, make_image, sizes_left_out
 
 NOBODY = 65534
 
@@ -130,7 +130,8 @@ class HostileInput(E2ETestCase):
         self.assertEqual(dimensions(os.path.join(album, "resized", "-b.jpg")), "JPEG 25x100")
         self.assertIn(b"noext: no copy (not an image)\n", result.stderr)
         self.assertIn(b"readme.txt: no copy (not an image)\n", result.stderr)
-        self.assertIn(b"4 copies in album/resized; 2 files got none.\n", result.stdout)
+        self.assertIn(b"4 copies in album/resized; 2 files got none.\n",
+                      sizes_left_out(result.stdout))
         after = digests(album)
         self.assertEqual({p: after[p] for p in before}, before, "sources unchanged")
 

@@ -12,7 +12,8 @@ import tempfile
 import unittest
 import zlib
 
-from harness import PIXSHRINK, E2ETestCase, dimensions, make_image, run_on_terminal
+from harness import (PIXSHRINK, E2ETestCase, dimensions, make_image, run_on_terminal,
+                     sizes_left_out)
 
 # A phone's edit sidecar (an XML property list) and a camera's XMP sidecar.
 AAE = (b'<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST '
@@ -149,7 +150,7 @@ class RealFolders(E2ETestCase):
                 fixture(album)
                 result = self.drop(album)
                 self.assertEqual(sorted(result.stderr.decode().splitlines()), sorted(lines))
-                self.assertEqual(result.stdout.decode(),
+                self.assertEqual(sizes_left_out(result.stdout.decode()),
                                  "converting: %s\n%s\n" % (album, summary))
                 made = sorted(os.listdir(self.box.path(album, "resized")))
                 self.assertEqual(made, sorted(copies))
@@ -233,7 +234,7 @@ class RealFolders(E2ETestCase):
         self.assertNotIn(b"\x07", shown)
         self.assertIn(b"\\x1b[2Jnotes.txt: no copy (not an image)", shown)
         self.assertIn(b"converting: \\x1b[31mmissing.png", shown)
-        self.assertIn(b"3 copies in album/resized; 1 file got none.", shown)
+        self.assertIn(b"3 copies in album/resized; 1 file got none.", sizes_left_out(shown))
         self.assertEqual(sorted(os.listdir(os.path.join(album, "resized"))),
                          ["\x1b[41mred.jpg", "b\x1b]2;PWNED\x07.jpg", "plain.jpg"])
 
@@ -249,7 +250,8 @@ class RealFolders(E2ETestCase):
         shown = run_on_terminal(self.box.env(), self.box.work, ["album"], columns=50)
 
         text = shown.decode()
-        self.assertTrue(text.endswith("\r41 copies in album/resized; 0 files got none.\r\n"), text)
+        self.assertTrue(sizes_left_out(text).endswith(
+            "\r41 copies in album/resized; 0 files got none.\r\n"), text)
         for segment in re.split(r"[\r\n]", text):
             width = sum(2 if "\u3000" <= c <= "\u9fff" else 1 for c in segment)
             self.assertLess(width, 50, segment)
@@ -299,7 +301,8 @@ class MemoryCard(E2ETestCase):
                                        timeout=300)
 
         self.assertEqual({p: snapshot(self.card).get(p) for p in before}, before)
-        self.assertIn(b"4 copies in DCIM/resized; 0 files got none.", folder_run.stdout)
+        self.assertIn(b"4 copies in DCIM/resized; 0 files got none.",
+                      sizes_left_out(folder_run.stdout))
         copies = os.path.join(folder, "resized")
         self.assertEqual(dimensions(os.path.join(copies, "Photo.jpg")), "JPEG 100x50")
         self.assertEqual(dimensions(os.path.join(copies, "photo (2).jpg")), "JPEG 50x100")
