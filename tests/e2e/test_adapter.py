@@ -266,7 +266,7 @@ class Adapter(E2ETestCase):
         self.assertEqual(dimensions(self.box.path("a_100 (2).jpg")), "JPEG 50x100")
         self.assertEqual(dimensions(self.box.path("album", "resized", "a.jpg")), "JPEG 100x50")
         self.assertEqual(dimensions(self.box.path("album", "resized", "a (2).jpg")), "JPEG 50x100")
-        self.assertEqual(result.stdout.decode(),
+        self.assertEqual(sizes_left_out(result.stdout.decode()),
                          "converting: a.jpg\nconverting: a.png\n"
                          "a.png: copy named a_100 (2).jpg, since a_100.jpg is the copy of an "
                          "earlier item\n"

@@ -81,7 +81,8 @@ class HostileInput(E2ETestCase):
         # Names reach the console as text: control characters and bytes that
         # are not UTF-8 are shown escaped.
         shown = [n.replace(b"\n", b"\\x0a").replace(b"\xff\xfe", b"\\xff\\xfe") for n in items]
-        self.assertEqual(result.stdout, b"".join(b"converting: " + n + b"\n" for n in shown))
+        self.assertEqual(sizes_left_out(result.stdout),
+                         b"".join(b"converting: " + n + b"\n" for n in shown))
         for name in items:
             output = name[:name.rfind(b".")] + b"_100.jpg"
             path = os.path.join(os.fsencode(self.box.work), output)

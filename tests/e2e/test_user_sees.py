@@ -332,11 +332,14 @@ class NamesAsGiven(E2ETestCase):
         make_image(self.box.path("-photo_800.jpg"), "1000x1000")
         result = self.box.pixshrink("-photo.png", "-photo_800.jpg", "@missing.png", merged=True)
         self.assertEqual(result.returncode, 1)
-        lines = result.stdout.decode().splitlines()
+        lines = [re.sub(r", [0-9.]+ (bytes|KB)$", ", SIZE", line)
+                 for line in result.stdout.decode().splitlines()]
         self.assertEqual(lines, [
             "converting: -photo.png",
+            "-photo_800 (2).jpg: 800x600, SIZE",
             "-photo.png: copy named -photo_800 (2).jpg, since -photo_800.jpg is a dropped file",
             "converting: -photo_800.jpg",
+            "-photo_800_800.jpg: 800x800, SIZE",
             "converting: @missing.png",
             "@missing.png: no copy (no such file)"])
         self.assertNotIn("./", result.stdout.decode())
