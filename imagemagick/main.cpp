@@ -70,6 +70,7 @@ int CopyFile(const std::vector<std::string>& imagemagick, const FileRequest& req
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  adapter_os::OpenClosedStandardStreams();
   const std::vector<std::string> args = adapter_os::Arguments(argc, argv);
   const std::vector<std::string> imagemagick = adapter_os::ImageMagickCommand("convert");
   if (imagemagick.empty()) {
@@ -86,6 +87,11 @@ int main(int argc, char* argv[]) {
     command.insert(command.end(), args.begin(), args.end());
     return adapter_os::RunOnConsole(command);
   }
-  adapter_os::InstallStopHandlers();
+  const std::string no_stop = adapter_os::InstallStopHandlers();
+  if (!no_stop.empty()) {
+    // Copies are still made; a stop may then leave a partial file to the next run.
+    adapter_os::WriteStandardError(std::string(kTool) + ": stops cannot be handled (" + no_stop +
+                                   ")\n");
+  }
   return file ? CopyFile(imagemagick, *file) : CopyFolder(imagemagick, *folder);
 }

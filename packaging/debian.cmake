@@ -1,4 +1,5 @@
 # The Debian package of the shipped folder, built from this build by
+#   scripts/package (which installs what it needs first), or
 #   cmake --build build --target package
 # It holds whatever build/dist holds, under /usr/lib/pixshrink, the command
 # pixshrink and its manual page, the menu entry, the icon and the file
@@ -84,4 +85,5 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/cpack_checks.cmake)
 include(CPack)

@@ -13,6 +13,11 @@ std::vector<std::string> Arguments(int argc, char* argv[]);
 // Makes the console show and read UTF-8 text, the text of every name here.
 void UseUtf8Console();
 
+// Opens the null device in place of a closed standard stream (a script's
+// `>&-` or `<&-`), so that no file opened later takes its number and no
+// program started later lacks it.
+void OpenClosedStandardStreams();
+
 // Runs one command line through the command interpreter, in the current
 // directory and on the shared console, and waits for it. Returns its status.
 int RunCommand(const std::string& command_line);
@@ -36,6 +41,7 @@ enum class FolderEntry {
   kNotAFolder,  // a file, or nothing at all: a file item
   kDevice,      // a device name (CON, AUX, NUL, ...) wherever it lies: no file at all
   kCannotEnter, // a folder that cannot be the current directory (`why` says why)
+  kNoSuchName,  // no file or folder can have this name (`why` says why)
 };
 
 // Enters `path` when it is a folder: its attributes say so and the folder
@@ -91,6 +97,15 @@ std::string AnsiTextToUtf8(const std::string& bytes);
 // file behind. On failure `error` says why and the old file is untouched.
 bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
                          std::string& error);
+
+// A new, empty folder of this process's own among the system's temporary
+// files, for a file that a command writes under a fixed name, so that no
+// file of the user's of that name is touched; "" (and why) when none can be
+// made.
+std::string MakeOwnTemporaryFolder(std::string& error);
+
+// Removes that folder and whatever was left in it.
+void RemoveOwnTemporaryFolder(const std::string& folder);
 
 // Whether this run has a window of its own that closes as soon as it ends:
 // started from the desktop (its launcher, a file manager's action, or on

@@ -11,6 +11,8 @@
 #include <iostream>
 
 #include "platform.h"
+#include "posix_process.h"
+#include "program_search.h"
 #include "posix_shell.h"
 #include "posix_terminal.h"
 
@@ -23,6 +25,8 @@ std::vector<std::string> Arguments(int argc, char* argv[]) {
 
 // Names are bytes here, shown and read as the terminal's locale has them.
 void UseUtf8Console() {}
+
+void OpenClosedStandardStreams() { posix_process::OpenClosedStandardStreams(); }
 
 int RunCommand(const std::string& command_line) {
   return posix_shell::RunShellCommand(command_line);
@@ -51,9 +55,47 @@ FolderEntry EnterFolder(const std::string& path, std::string& /*why*/) {
   return ChangeDirectory(path) ? FolderEntry::kEntered : FolderEntry::kNotAFolder;
 }
 
-// The adapter finds the system's ImageMagick (a dependency of the package)
-// and names a missing one itself.
-std::string MissingImageMagick(const std::string& /*install_dir*/) { return {}; }
+namespace {
+
+bool IsFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string Joined(const std::vector<std::string>& words, const std::string& between) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : between) + word;
+  return text;
+}
+
+}  // namespace
+
+// The tools that Pixshrink runs (its adapter, in the install folder or
+// beside Pixshrink itself) and the system's ImageMagick that they run.
+std::string MissingImageMagick(const std::string& install_dir) {
+  const posix_shell::HostFolders folders = posix_shell::CurrentHostFolders();
+  for (const char* tool : {"convert.exe", "mogrify.exe"}) {
+    const std::string path = posix_shell::MapWindowsPathToRead(install_dir + tool, folders, IsFile);
+    if (IsFile(path)) continue;
+    const std::string where =
+        folders.program_folder.empty()
+            ? "not in " + folders.install_dir + "/"
+            : "neither in " + folders.install_dir + "/ nor in " + folders.program_folder + "/";
+    return std::string("Pixshrink is not installed completely: its ") + tool + " is " + where +
+           "; no copies made. Please install Pixshrink again "
+           "(its package, or scripts/run in its source folder), then drop the items again.";
+  }
+  std::vector<std::string> names;
+  for (const std::vector<std::string>& command : ImageMagickCommands("convert")) {
+    if (!posix_process::FindProgram(command[0]).empty()) return {};
+    names.push_back(command[0]);
+  }
+  const std::vector<std::string> searched = ProgramSearchFolders(std::getenv("PATH"));
+  return "ImageMagick was not found: looked for " + Joined(names, ", ") + " in the PATH folders (" +
+         (searched.empty() ? std::string("none") : Joined(searched, ":")) +
+         "); no copies made. Please install ImageMagick (on Debian or Ubuntu: sudo apt install "
+         "imagemagick), then drop the items again.";
+}
 
 std::string CurrentDirectory() {
   std::string buffer(4096, '\0');

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform.h"
 
@@ -105,6 +106,22 @@ bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
     error = std::strerror(failure);
   }
   return ok;
+}
+
+std::string MakeOwnTemporaryFolder(std::string& error) {
+  const char* temporary = std::getenv("TMPDIR");
+  std::string pattern = std::string(temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp") +
+                        "/pixshrink-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    error = "mkdtemp: " + std::string(std::strerror(errno));
+    return {};
+  }
+  return pattern;
+}
+
+void RemoveOwnTemporaryFolder(const std::string& folder) {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace platform

@@ -1,8 +1,7 @@
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -13,9 +12,8 @@
 #include <iostream>
 
 #include "posix_builtins.h"
+#include "posix_process.h"
 #include "posix_shell.h"
-
-extern char** environ;
 
 namespace posix_shell {
 
@@ -38,51 +36,27 @@ bool IsProgram(const std::string& path) {
 }
 
 // As the Windows interpreter does: the name as written, then with ".exe";
-// a name without a slash is looked for along PATH.
+// a name without a slash is looked for in the PATH folders.
 std::string FindProgram(const std::string& name) {
-  if (name.empty()) return "";
-  std::vector<std::string> folders;
-  if (name.find('/') != std::string::npos) {
-    folders.push_back("");
-  } else {
-    const char* path = std::getenv("PATH");
-    std::string list = path != nullptr ? path : "/usr/bin:/bin";
-    for (std::size_t start = 0;;) {
-      const std::size_t colon = list.find(':', start);
-      std::string folder = list.substr(start, colon - start);
-      folders.push_back(folder.empty() ? "./" : folder + "/");
-      if (colon == std::string::npos) break;
-      start = colon + 1;
-    }
-  }
-  for (const std::string& folder : folders) {
-    for (const char* suffix : {"", ".exe"}) {
-      const std::string candidate = folder + name + suffix;
-      if (IsRegularFile(candidate)) return candidate;
-    }
-  }
-  return "";
+  return posix_process::FindProgram(name, {"", ".exe"});
 }
 
 int RunProgram(const std::string& program, const std::vector<std::string>& words,
                const CommandLine& line, const std::string& redirect_path) {
-  std::vector<char*> argv;
-  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
+  posix_process::StartOptions options;
   if (line.redirected) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, redirect_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    options.output = open(redirect_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (options.output < 0) {
+      std::cerr << "The system cannot find the path specified." << std::endl;
+      return 1;
+    }
   }
-  pid_t child = 0;
-  const int error =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    std::cerr << (error == EACCES || error == ENOEXEC ? "Access is denied." : std::strerror(error))
-              << std::endl;
+  std::string why;
+  int error = 0;
+  const pid_t child = posix_process::StartProgram(program, words, options, why, &error);
+  if (options.output >= 0) close(options.output);
+  if (child < 0) {
+    std::cerr << (error == EACCES || error == ENOEXEC ? "Access is denied." : why) << std::endl;
     return 1;
   }
   int status = 0;
@@ -96,7 +70,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& words
       passed_on = true;
     }
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return posix_process::ExitStatus(status);
 }
 
 std::string Lowercase(std::string text) {

@@ -140,6 +140,38 @@ int PlaceDesktopLauncher() {
   return 1;
 }
 
+std::string MakeOwnTemporaryFolder(std::string& error) {
+  wchar_t temporary[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH + 1, temporary);
+  if (n == 0 || n > MAX_PATH) {
+    error = "GetTempPathW: " + LastErrorText();
+    return {};
+  }
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring folder = std::wstring(temporary) + L"pixshrink-" +
+                                std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                std::to_wstring(GetTickCount() + attempt);
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return Utf8(folder);
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  error = "CreateDirectoryW: " + LastErrorText();
+  return {};
+}
+
+void RemoveOwnTemporaryFolder(const std::string& folder) {
+  const std::wstring path = Wide(folder);
+  WIN32_FIND_DATAW entry{};
+  const HANDLE found = FindFirstFileW((path + L"\\*").c_str(), &entry);
+  if (found != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name != L"." && name != L"..") DeleteFileW((path + L"\\" + name).c_str());
+    } while (FindNextFileW(found, &entry));
+    FindClose(found);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
 int RemoveDesktopLauncher() {
   std::cout << "installer.exe puts the Pixshrink shortcut on the desktop; delete it there."
             << std::endl;

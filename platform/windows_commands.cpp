@@ -4,6 +4,7 @@
 // exactly as the interpreter would have handed it over.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
@@ -102,7 +103,31 @@ HANDLE NewJobEndingWithThisProcess() {
   return job;
 }
 
+// What the console handler must reach: the tool running now, and whether a
+// stop (Ctrl+C, Ctrl+Break, a closed window) came.
+std::atomic<HANDLE> running_tool{nullptr};
+std::atomic<bool> stop_came{false};
+
+// The tool shares the console and gets the same event: it removes its
+// partial copies and ends, and Pixshrink ends after it, so the job never
+// kills it halfway. A closed window ends this process as soon as the
+// handler returns: the handler waits for the tool first (Windows allows a
+// few seconds).
+BOOL WINAPI EndAfterTheTool(DWORD event) {
+  stop_came = true;
+  const HANDLE tool = running_tool;
+  if (tool != nullptr && event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+    WaitForSingleObject(tool, 4000);
+  }
+  return tool != nullptr ? TRUE : FALSE;  // between tools: the usual end at once
+}
+
 int StartAndWait(const std::wstring& file, std::wstring line) {
+  static const bool handled = SetConsoleCtrlHandler(EndAfterTheTool, TRUE) != 0;
+  if (!handled) {
+    std::fprintf(stderr, "SetConsoleCtrlHandler failed (Windows error %lu): a stop may leave a "
+                 "partial copy to the next run.\n", GetLastError());
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -116,11 +141,17 @@ int StartAndWait(const std::wstring& file, std::wstring line) {
     return 1;
   }
   // Put in the job before it runs, so that whatever it starts is in it too.
-  if (job != nullptr) AssignProcessToJobObject(job, process.hProcess);
+  if (job != nullptr && !AssignProcessToJobObject(job, process.hProcess)) {
+    std::fprintf(stderr, "AssignProcessToJobObject failed (Windows error %lu): %s may outlive "
+                 "Pixshrink.\n", GetLastError(), Utf8(file).c_str());
+  }
+  running_tool = process.hProcess;
   ResumeThread(process.hThread);
   WaitForSingleObject(process.hProcess, INFINITE);
+  running_tool = nullptr;
   DWORD status = 1;
   GetExitCodeProcess(process.hProcess, &status);
+  if (stop_came) ExitProcess(STATUS_CONTROL_C_EXIT);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
   if (job != nullptr) CloseHandle(job);

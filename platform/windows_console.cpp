@@ -104,6 +104,10 @@ bool IsConsole(HANDLE handle) {
 
 std::vector<std::string> Arguments(int, char*[]) { return CommandLineArguments(); }
 
+// A Windows program's files never take the place of a missing standard
+// handle: nothing to open.
+void OpenClosedStandardStreams() {}
+
 void UseUtf8Console() {
   // For the programs that share the console: the adapter's messages.
   SetConsoleOutputCP(CP_UTF8);

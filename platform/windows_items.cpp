@@ -83,6 +83,17 @@ constexpr std::size_t kLongestCurrentFolder = MAX_PATH - 2;
 }  // namespace
 
 FolderEntry EnterFolder(const std::string& path, std::string& why) {
+  // No name holds a quote. One typed as "C:\my pics\" b.png reaches a
+  // program as the one item C:\my pics" b.png: the backslash kept the quote.
+  const std::size_t quote = path.find('"');
+  if (quote != std::string::npos) {
+    std::string typed = path.substr(0, quote);
+    while (!typed.empty() && (typed.back() == '\\' || typed.back() == ' ')) typed.pop_back();
+    why = "no file or folder has a \" in its name: Windows read the typed items as one, since "
+          "a backslash just before a closing quote keeps the quote; type a folder without its "
+          "last backslash, as \"" + typed + "\"";
+    return FolderEntry::kNoSuchName;
+  }
   const std::wstring folder = Wide(path);
   // Windows makes "C:\pics\con.jpg" the console itself, and reading it would
   // wait for typing; the full path tells.
@@ -113,6 +124,13 @@ FolderEntry EnterFolder(const std::string& path, std::string& why) {
 
 std::string MissingImageMagick(const std::string& install_dir) {
   const std::wstring adapter_folder = Wide(install_dir);
+  // Run from the unpacked folder before installing: the tools are not there yet.
+  for (const wchar_t* tool : {L"convert.exe", L"mogrify.exe"}) {
+    if (IsFile(adapter_folder + tool)) continue;
+    return "Pixshrink is not installed yet: " + Utf8(adapter_folder + tool) +
+           " was not found; no copies made. Please run installer.exe from the folder that "
+           "Pixshrink came in first, then drop the items again.";
+  }
   if (FindImageMagick(adapter_folder).found() ||
       (IsImageMagicksOwnTool(adapter_folder + L"convert.exe") &&
        IsImageMagicksOwnTool(adapter_folder + L"mogrify.exe"))) {

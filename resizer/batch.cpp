@@ -159,6 +159,8 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
     bool folder = false;
     if (entry == platform::FolderEntry::kCannotEnter) {
       std::cout << shown << ": no copies made, since " << why << "." << std::endl;
+    } else if (entry == platform::FolderEntry::kNoSuchName) {
+      std::cout << shown << ": no copy (" << why << ")" << std::endl;
     } else if (entry == platform::FolderEntry::kDevice) {
       std::cout << shown << ": no copy (no such file: the name is a Windows device)" << std::endl;
     } else if (entry == platform::FolderEntry::kEntered) {

@@ -48,6 +48,7 @@ int RunOption(const std::vector<std::string>& arguments, const std::string& prog
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::OpenClosedStandardStreams();
   platform::UseUtf8Console();
   Preferences preferences = LoadPreferences();
   const std::string bounding_box = BoundingBox(preferences.OutputSize);

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "batch_decisions.h"
+#include "batch_fitting.h"
 #include "batch_messages.h"
 #include "copy_arguments.h"
 #include "copy_watch.h"
@@ -146,24 +147,6 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
   return result;
 }
 
-// How many of `batch`, from the first, one command line takes; an estimate
-// with room to spare (each group's words besides the copy's own).
-std::size_t FittingCount(const std::vector<std::string>& imagemagick,
-                         const std::vector<CopyJob>& jobs, const std::vector<CopyRecipe>& recipes,
-                         const std::vector<std::size_t>& batch) {
-  std::size_t length = 0;
-  for (const std::string& word : ImageMagickRun(imagemagick, {})) length += word.size() + 3;
-  std::size_t count = 0;
-  for (const std::size_t job : batch) {
-    std::size_t group = 96 + 2 * adapter_os::PathText(jobs[job].target).size();
-    for (const std::string& word : CopyArguments(recipes[job])) group += word.size() + 3;
-    if (count > 0 && length + group > adapter_os::LongestCommandLine()) break;
-    length += group;
-    ++count;
-  }
-  return count;
-}
-
 }  // namespace
 
 void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<CopyJob>& jobs,
@@ -191,7 +174,8 @@ void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<C
   // here, and each source goes alone rather than round again and again.
   int fruitless = 0;
   while (batch.size() > 1 && fruitless < 2 && !adapter_os::StopRequested()) {
-    const std::size_t fitting = FittingCount(imagemagick, jobs, recipes, batch);
+    const std::size_t fitting =
+        FittingCount(imagemagick, jobs, recipes, batch, adapter_os::LongestCommandLine());
     const std::vector<std::size_t> now(batch.begin(), batch.begin() + fitting);
     std::vector<std::size_t> later(batch.begin() + fitting, batch.end());
     if (now.size() == 1) {

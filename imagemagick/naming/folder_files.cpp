@@ -20,18 +20,21 @@ std::string OtherEntryReason(const fs::directory_entry& entry) {
   std::error_code error;
   const std::string name = adapter_os::PathText(entry.path().filename());
   if (name.empty() || name[0] == '.' || entry.is_directory(error)) return {};
-  if (entry.is_symlink(error) && !fs::exists(entry.status(error))) {
-    return "a link to a file that does not exist";
-  }
-  const fs::file_type type = entry.symlink_status(error).type();
-  if (type == fs::file_type::fifo || type == fs::file_type::socket ||
-      type == fs::file_type::block || type == fs::file_type::character) {
-    return "not a file but a pipe or device";
-  }
-  return {};
+  // Followed to its end: a link to /dev/zero is a device, not a link.
+  const fs::file_status status = entry.status(error);
+  if (entry.is_symlink(error) && !fs::exists(status)) return "a link to a file that does not exist";
+  return NotAFileReason(status.type());
 }
 
 }  // namespace
+
+std::string NotAFileReason(fs::file_type type) {
+  if (type == fs::file_type::fifo || type == fs::file_type::socket ||
+      type == fs::file_type::block || type == fs::file_type::character) {
+    return "a pipe or device, not a file";
+  }
+  return {};
+}
 
 std::vector<std::string> FolderFiles(const fs::path& folder, std::string& error,
                                      std::vector<OtherEntry>* others) {

@@ -17,6 +17,11 @@ struct OtherEntry {
 std::vector<std::string> FolderFiles(const std::filesystem::path& folder, std::string& error,
                                      std::vector<OtherEntry>* others = nullptr);
 
+// Why an entry of this type (a link followed to its end) is never opened:
+// a named pipe waits for a writer, a device reads for ever. "" for files,
+// folders and links to nothing.
+std::string NotAFileReason(std::filesystem::file_type type);
+
 // Why programs on Windows cannot open a file of this name as it is given
 // (a device name such as CON.jpg or aux.png, or a name ending in a dot or a
 // space); empty when they can.

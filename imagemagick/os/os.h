@@ -62,7 +62,7 @@ std::size_t LongestCommandLine();
 struct ToolRun {
   bool started = false;
   int status = -1;
-  std::string errors;  // what the tool wrote to its standard error
+  std::string errors;  // what the tool wrote to its standard error, or why it did not start
 };
 
 // Runs `command` with its standard output written into the existing file
@@ -71,14 +71,20 @@ struct ToolRun {
 ToolRun RunWithOutputFile(const std::vector<std::string>& command,
                           const std::filesystem::path& output);
 
-// Runs `command` on the shared console and returns its exit status.
+// Runs `command` on the shared console and returns its exit status; 127,
+// with a line that says why, when it cannot be started.
 int RunOnConsole(const std::vector<std::string>& command);
+
+// Closed standard streams (a script's `>&-`) are opened on the null device,
+// so that no file the adapter opens takes their place.
+void OpenClosedStandardStreams();
 
 // Ctrl+C, or a request to end, lets the running copies be cleaned up first:
 // StopRequested() turns true, and EndAsStopped() then ends the process as
 // the signal would have. On Linux the end of the program that started the
 // adapter is such a request too, and ImageMagick ends with the adapter.
-void InstallStopHandlers();
+// Returns the call that failed and why, "" when all is in place.
+std::string InstallStopHandlers();
 bool StopRequested();
 [[noreturn]] void EndAsStopped();
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "os.h"
+#include "posix_process.h"
 
 namespace adapter_os {
 
@@ -37,6 +38,8 @@ std::filesystem::path ShippedFileFolder() {
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::filesystem::path() : program.parent_path();
 }
+
+void OpenClosedStandardStreams() { posix_process::OpenClosedStandardStreams(); }
 
 bool CanRedrawLine() {
   const char* term = std::getenv("TERM");

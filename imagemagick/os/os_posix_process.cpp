@@ -4,20 +4,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "os.h"
-
-extern char** environ;
+#include "posix_process.h"
+#include "program_search.h"
 
 namespace adapter_os {
 
@@ -29,83 +28,34 @@ volatile sig_atomic_t stop_signal = 0;
 
 void RememberStop(int signal_number) { stop_signal = signal_number; }
 
-// Where `name` is found on the PATH (a name with a slash as it is); empty
-// when nowhere.
-std::string ProgramOnPath(const std::string& name) {
-  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : "";
-  const char* path = std::getenv("PATH");
-  std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = folders.find(':', start);
-    std::string folder = folders.substr(start, end - start);
-    if (folder.empty()) folder = ".";
-    const std::string candidate = folder + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (end == std::string::npos) return "";
-    start = end + 1;
-  }
-}
+using Clock = std::chrono::steady_clock;
 
-bool IsProgramOnPath(const std::string& name) { return !ProgramOnPath(name).empty(); }
+// How long ImageMagick has to end after a stop before it is killed: the
+// whole stop stays within a second.
+constexpr auto kGraceAfterStop = std::chrono::milliseconds(400);
 
-// Starts `program` with standard input from /dev/null and the given output
-// and error. On Linux the child is killed when the thread that started it
-// (a worker, waiting for it) goes, so a killed adapter leaves no ImageMagick
-// working on. fork() rather than posix_spawn, which cannot ask for that;
-// only async-signal-safe calls between fork and exec.
-pid_t StartChild(const std::string& program, char* const argv[], int output_fd, int error_fd) {
-  const pid_t parent = getpid();
-  const pid_t child = fork();
-  if (child != 0) return child;
-#ifdef __linux__
-  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
-#else
-  (void)parent;
-#endif
-  const int input_fd = open("/dev/null", O_RDONLY);
-  if (input_fd < 0 || dup2(input_fd, STDIN_FILENO) < 0 || dup2(output_fd, STDOUT_FILENO) < 0 ||
-      dup2(error_fd, STDERR_FILENO) < 0) {
-    _exit(127);
-  }
-  if (input_fd != STDIN_FILENO) close(input_fd);
-  execve(program.c_str(), argv, environ);
-  _exit(127);
-}
-
-std::vector<char*> ArgumentVector(const std::vector<std::string>& command) {
-  std::vector<char*> argv;
-  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  return argv;
-}
-
-int ExitStatus(int wait_status) {
-  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
-  return 128 + (WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0);
-}
-
-int WaitFor(pid_t child) {
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return ExitStatus(status);
-}
-
-// Collects the child's standard error until it closes; a stop request ends
-// the child meanwhile.
+// Collects the child's standard error until it closes. A stop request ends
+// the child meanwhile: asked first, then killed when it lingers; a helper
+// program that it left holding the pipe does not keep the adapter waiting.
 std::string CollectErrors(int pipe_fd, pid_t child) {
   std::string errors;
-  bool signalled = false;
+  Clock::time_point stopped_at{};
+  bool asked = false;
+  bool killed = false;
   char buffer[4096];
   for (;;) {
-    if (stop_signal != 0 && !signalled) {
+    if (stop_signal != 0 && !asked) {
       kill(child, SIGTERM);
-      signalled = true;
+      asked = true;
+      stopped_at = Clock::now();
     }
+    if (asked && !killed && Clock::now() - stopped_at > kGraceAfterStop) {
+      kill(child, SIGKILL);
+      killed = true;
+    }
+    if (killed && Clock::now() - stopped_at > 2 * kGraceAfterStop) break;
     pollfd ready{pipe_fd, POLLIN, 0};
-    const int polled = poll(&ready, 1, 100);
+    const int polled = poll(&ready, 1, 50);
     if (polled < 0 && errno != EINTR) break;
     if (polled <= 0) continue;
     const ssize_t n = read(pipe_fd, buffer, sizeof buffer);
@@ -116,78 +66,97 @@ std::string CollectErrors(int pipe_fd, pid_t child) {
   return errors;
 }
 
+std::string ImageMagickProgram(const std::string& name) {
+  return posix_process::FindProgram(name);
+}
+
 }  // namespace
 
 std::vector<std::string> ImageMagickCommand(const std::string& tool) {
-  // Debian's own names first: "convert" may be a wrapper that costs a shell per run.
-  for (const std::string& name : {tool + "-im6.q16", tool + "-im6.q16hdri", tool}) {
-    if (IsProgramOnPath(name)) return {name};
+  for (const std::vector<std::string>& command : ImageMagickCommands(tool)) {
+    if (!ImageMagickProgram(command[0]).empty()) return command;
   }
-  // ImageMagick 7 takes convert's arguments as they are; other tools by name.
-  if (IsProgramOnPath("magick")) return tool == "convert" ? std::vector<std::string>{"magick"}
-                                                          : std::vector<std::string>{"magick", tool};
   return {};
 }
 
 ToolRun RunWithOutputFile(const std::vector<std::string>& command,
                           const std::filesystem::path& output) {
   ToolRun run;
+  const std::string program = ImageMagickProgram(command[0]);
+  if (program.empty()) {
+    run.errors = command[0] + ": not found on PATH";
+    return run;
+  }
   // Close-on-exec, so that the children of other workers never hold these open.
   const int output_fd = open(output.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (output_fd < 0) {
-    run.errors = std::strerror(errno);
+    run.errors = "open: " + std::string(std::strerror(errno));
     return run;
   }
-  int error_pipe[2];
-  if (pipe2(error_pipe, O_CLOEXEC) != 0) {
-    run.errors = std::strerror(errno);
+  const int input_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int error_pipe[2] = {-1, -1};
+  if (input_fd < 0 || pipe2(error_pipe, O_CLOEXEC) != 0) {
+    run.errors = std::string(input_fd < 0 ? "open /dev/null: " : "pipe2: ") + std::strerror(errno);
     close(output_fd);
+    if (input_fd >= 0) close(input_fd);
     return run;
   }
-  std::vector<char*> argv = ArgumentVector(command);
-  const std::string program = ProgramOnPath(command[0]);
-  const pid_t child = program.empty() ? -1 : StartChild(program, argv.data(), output_fd, error_pipe[1]);
-  const int start_error = errno;
+  posix_process::StartOptions options;
+  options.input = input_fd;
+  options.output = output_fd;
+  options.error = error_pipe[1];
+  options.dies_with_starter = true;
+  const pid_t child = posix_process::StartProgram(program, command, options, run.errors);
   close(output_fd);
+  close(input_fd);
   close(error_pipe[1]);
   if (child < 0) {
-    run.errors = program.empty() ? command[0] + ": not found" : std::strerror(start_error);
     close(error_pipe[0]);
     return run;
   }
   run.started = true;
   run.errors = CollectErrors(error_pipe[0], child);
   close(error_pipe[0]);
-  run.status = WaitFor(child);
+  run.status = posix_process::WaitForExit(child);
   return run;
 }
 
 int RunOnConsole(const std::vector<std::string>& command) {
-  std::vector<char*> argv = ArgumentVector(command);
-  pid_t child = 0;
-  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 127;
-  return WaitFor(child);
+  const std::string program = ImageMagickProgram(command[0]);
+  std::string why = command[0] + ": not found on PATH";
+  const pid_t child = program.empty()
+                          ? -1
+                          : posix_process::StartProgram(program, command, {}, why);
+  if (child < 0) {
+    WriteStandardError("ImageMagick could not be started: " + why + "\n");
+    return 127;
+  }
+  return posix_process::WaitForExit(child);
 }
 
-void InstallStopHandlers() {
+std::string InstallStopHandlers() {
 #ifdef __linux__
   // Pixshrink's end is a stop request: the copies under way are cleaned up.
   // A parent that ended before this asked is noticed from the new parent.
   const pid_t parent = getppid();
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) {
+    return std::string("prctl(PR_SET_PDEATHSIG): ") + std::strerror(errno);
+  }
 #endif
   struct sigaction action {};
   action.sa_handler = RememberStop;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no restart: a waiting call returns and sees the request
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    sigaction(signal_number, &action, nullptr);
+    if (sigaction(signal_number, &action, nullptr) != 0) {
+      return std::string("sigaction(") + strsignal(signal_number) + "): " + std::strerror(errno);
+    }
   }
 #ifdef __linux__
   if (getppid() != parent) stop_signal = SIGTERM;
 #endif
+  return {};
 }
-
 bool StopRequested() { return stop_signal != 0; }
 
 void EndAsStopped() {

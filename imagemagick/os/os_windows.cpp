@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "os.h"
+#include "windows_command_line.h"
 #include "windows_imagemagick.h"
 #include "windows_text.h"
 
@@ -58,6 +59,10 @@ bool IsListedFile(const std::filesystem::directory_entry& entry) {
 
 bool WindowsNameRules() { return true; }
 
+// A console program gets no handle for a closed stream, and the files it
+// opens never take that place: nothing to do.
+void OpenClosedStandardStreams() {}
+
 std::filesystem::path ShippedFileFolder() { return std::filesystem::path(ProgramFolder()); }
 
 std::size_t TerminalColumns() {
@@ -91,7 +96,7 @@ bool CreateNewFile(const std::filesystem::path& path, std::string& error) {
   return true;
 }
 
-std::size_t LongestCommandLine() { return 30000; }
+std::size_t LongestCommandLine() { return kWindowsLongestCommandLine; }
 
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 

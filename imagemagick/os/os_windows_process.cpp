@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "os.h"
+#include "windows_command_line.h"
 #include "windows_text.h"
 
 namespace adapter_os {
@@ -19,38 +20,23 @@ namespace {
 // The one piece of state the console handler must reach.
 std::atomic<bool> stop_requested{false};
 
-BOOL WINAPI RememberStop(DWORD) {
+// Ctrl+C and Ctrl+Break leave the adapter running on, to clean up and end
+// as stopped. A closed console window, a logoff or a shutdown end the
+// process as soon as the handler returns: the handler waits (Windows grants
+// a few seconds) while the copies under way are removed and the adapter
+// ends itself.
+BOOL WINAPI RememberStop(DWORD event) {
   stop_requested = true;
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    Sleep(INFINITE);
+  }
   return TRUE;
 }
 
 using platform::Wide;
 
-// One argument as CommandLineToArgvW reads it back.
-std::wstring QuotedArgument(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, L'\\');
-  return quoted + L"\"";
-}
-
 std::wstring CommandLine(const std::vector<std::string>& command) {
-  std::wstring line;
-  for (const std::string& word : command) {
-    if (!line.empty()) line += L' ';
-    line += QuotedArgument(Wide(word));
-  }
-  return line;
+  return Wide(WindowsCommandLine(command));
 }
 
 void SetInheritable(const HANDLE (&handles)[3], bool inheritable) {
@@ -64,20 +50,31 @@ void SetInheritable(const HANDLE (&handles)[3], bool inheritable) {
 // open copy could be neither renamed nor removed). Windows keeps to the
 // handle list; wine ignores it, so the handles are also inheritable only
 // while this one child starts, and the starts take turns.
+std::string WindowsError(const char* call) {
+  return std::string(call) + ": Windows error " + std::to_string(GetLastError());
+}
+
 bool Start(const std::vector<std::string>& command, HANDLE input, HANDLE output, HANDLE error,
-           PROCESS_INFORMATION& process) {
+           PROCESS_INFORMATION& process, std::string& why) {
   static std::mutex one_start_at_a_time;
   const std::lock_guard<std::mutex> turn(one_start_at_a_time);
-  const HANDLE handles[3] = {input, output, error};
-  SetInheritable(handles, true);
   SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);  // fails, telling the size
   std::vector<char> storage(size);
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-  InitializeProcThreadAttributeList(attributes, 1, 0, &size);
+  if (size == 0 || !InitializeProcThreadAttributeList(attributes, 1, 0, &size)) {
+    why = WindowsError("InitializeProcThreadAttributeList");
+    return false;
+  }
   HANDLE listed[3] = {input, output, error};
-  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, listed,
-                            sizeof listed, nullptr, nullptr);
+  if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, listed,
+                                 sizeof listed, nullptr, nullptr)) {
+    why = WindowsError("UpdateProcThreadAttribute");
+    DeleteProcThreadAttributeList(attributes);
+    return false;
+  }
+  const HANDLE handles[3] = {input, output, error};
+  SetInheritable(handles, true);
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.lpAttributeList = attributes;
@@ -90,6 +87,7 @@ bool Start(const std::vector<std::string>& command, HANDLE input, HANDLE output,
   const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                                       EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
                                       &startup.StartupInfo, &process);
+  if (!started) why = WindowsError("CreateProcessW");
   DeleteProcThreadAttributeList(attributes);
   SetInheritable(handles, false);
   return started != 0;
@@ -149,8 +147,7 @@ ToolRun RunWithOutputFile(const std::vector<std::string>& command,
     return run;
   }
   PROCESS_INFORMATION process{};
-  run.started = Start(command, input, file, write_end, process);
-  if (!run.started) run.errors = "Windows error " + std::to_string(GetLastError());
+  run.started = Start(command, input, file, write_end, process, run.errors);
   CloseHandle(file);
   CloseHandle(input);
   CloseHandle(write_end);
@@ -181,6 +178,8 @@ int RunOnConsole(const std::vector<std::string>& command) {
   // Inherits the standard handles, as the interpreter does, also when they are redirected.
   if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process)) {
+    WriteStandardError("ImageMagick could not be started: " + WindowsError("CreateProcessW") +
+                       "\n");
     return 127;
   }
   const int status = WaitFor(process.hProcess);
@@ -189,7 +188,10 @@ int RunOnConsole(const std::vector<std::string>& command) {
   return status;
 }
 
-void InstallStopHandlers() { SetConsoleCtrlHandler(RememberStop, TRUE); }
+std::string InstallStopHandlers() {
+  return SetConsoleCtrlHandler(RememberStop, TRUE) ? std::string()
+                                                   : WindowsError("SetConsoleCtrlHandler");
+}
 
 bool StopRequested() { return stop_requested; }
 

@@ -4,6 +4,7 @@
 
 #include "copy_geometry.h"
 #include "failure_reason.h"
+#include "folder_files.h"
 #include "image_limits.h"
 #include "jpeg_file.h"
 #include "os.h"
@@ -93,6 +94,10 @@ std::string ProblemBeforeImageMagick(const fs::path& source, const CopyRecipe& r
 CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path& source,
                      const fs::path& target, const Box& box, const std::string& filter,
                      TemporaryNames& names) {
+  // Never opened: reading a pipe or a device would wait for ever.
+  std::error_code type_error;
+  const std::string not_a_file = NotAFileReason(fs::status(source, type_error).type());
+  if (!not_a_file.empty()) return {false, not_a_file};
   const CopyRecipe recipe = RecipeFor(fs::absolute(source), box, filter);
   const std::string before = ProblemBeforeImageMagick(source, recipe);
   if (!before.empty()) return {false, before};

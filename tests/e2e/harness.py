@@ -4,6 +4,7 @@ The install folder of that home can hold stand-in convert.exe and mogrify.exe
 that record how they were called, or the adapter over the real ImageMagick.
 """
 import fcntl
+import hashlib
 import json
 import os
 import re
@@ -17,6 +18,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 DIST = os.environ.get("PIXSHRINK_DIST") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "dist")
@@ -79,24 +81,107 @@ def sizes_left_out(text):
     return COPY_LINE.sub("", SIZES.sub("", text))
 
 
-def make_image(path, size="200x100", pattern="xc:steelblue"):
-    """An image at exactly `path`, made under a plain name and renamed, since
-    ImageMagick would read % and : in the name itself."""
+def make_image(path, size="200x100", *pattern):
+    """An image at exactly `path` (its folder made when missing), drawn by
+    `pattern`, ImageMagick's words (xc:steelblue when none). Made under a
+    plain name and renamed, since ImageMagick would read % and : in the name
+    itself."""
     folder, name = os.path.split(os.fsencode(path))
+    if folder:
+        os.makedirs(folder, exist_ok=True)
     extension = os.path.splitext(name)[1]
     if not extension[1:].isalnum():
         extension = b".png"
     made = os.path.join(folder, b"made-by-test" + extension)  # the format follows the name
-    subprocess.run(["convert", "-size", size, "-seed", "7", pattern, made], check=True)
+    subprocess.run(["convert", "-size", size, "-seed", "7"] + list(pattern or ["xc:steelblue"]) +
+                   [made], check=True)
     os.rename(made, path)
 
 
-def dimensions(path):
-    """Format and size of an image, such as "JPEG 800x600". Asked from the
-    file's own folder: ImageMagick reads [ in a path elsewhere as a pattern."""
+def identify(path, what="%m %wx%h"):
+    """What ImageMagick says of an image, by default its format and size, such
+    as "JPEG 800x600". Asked from the file's own folder: ImageMagick reads [
+    in a path elsewhere as a pattern."""
     folder, name = os.path.split(os.fsencode(path))
-    return subprocess.run(["identify", "-format", "%m %wx%h", b"./" + name],
+    return subprocess.run(["identify", "-format", what, b"./" + name],
                           cwd=folder or None, capture_output=True, check=True).stdout.decode()
+
+
+def dimensions(path):
+    """Format and size of an image, such as "JPEG 800x600"."""
+    return identify(path)
+
+
+def rgb(path, x, y):
+    """A pixel's red, green and blue, each 0-255."""
+    return tuple(int(v) for v in identify(path, ",".join(
+        "%%[fx:int(255*p{%d,%d}.%s+0.5)]" % (x, y, c) for c in "rgb")).split(","))
+
+
+def colour_near(actual, expected, tolerance=8):
+    """Whether two colours are the same but for what JPEG shifts a little."""
+    return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def snapshot(folder, leave_out=None):
+    """Every file below `folder` by its bytes (links not followed), but those
+    whose path the compiled bytes pattern `leave_out` finds."""
+    found = {}
+    for top, _, names in os.walk(os.fsencode(folder)):
+        for name in names:
+            path = os.path.join(top, name)
+            if leave_out is not None and leave_out.search(path):
+                continue
+            if os.path.isfile(path) and not os.path.islink(path):
+                found[path] = digest(path)
+    return found
+
+
+def unchanged(before, after):
+    """The files of the snapshot `before` as the snapshot `after` has them (a
+    removed one as None): equal to `before` when none changed."""
+    return {path: after.get(path) for path in before}
+
+
+def png_chunk(kind, body):
+    return (struct.pack(">I", len(body)) + kind + body +
+            struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+
+def write_png(path, width, height, data, colour_type=2):
+    """A PNG of `width` x `height` pixels (colour type 2: RGB, 0: grey) whose
+    compressed rows are `data`, written by hand (ImageMagick would refuse to
+    make such files)."""
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" +
+                png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)) +
+                png_chunk(b"IDAT", data) + png_chunk(b"IEND", b""))
+
+
+def write_png_bomb(path, width, height):
+    """A small PNG whose header declares a huge image: zero rows, most of
+    them missing."""
+    write_png(path, width, height, zlib.compress(b"\0" * (8 * 1024 * 1024), 9))
+
+
+def children(pid):
+    """Processes whose parent is `pid` (started by any of its threads)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            if int(stat[stat.rfind(")") + 2:].split()[1]) == pid:
+                found.append(int(entry))
+    return sorted(found)
 
 
 def latin1(data):

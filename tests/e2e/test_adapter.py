@@ -2,9 +2,7 @@
 the real ImageMagick: each case is a way copies used to be lost or spoiled.
 After every run the sources are byte for byte as they were, and no temporary
 file is left."""
-import hashlib
 import os
-import pty
 import re
 import shutil
 import signal
@@ -12,57 +10,23 @@ import subprocess
 import time
 import unittest
 import zlib
-import struct
 
-from harness import (PIXSHRINK, E2ETestCase, dimensions, make_image, run_on_terminal,
-                     sizes_left_out)
+from harness import (PIXSHRINK, E2ETestCase, children, colour_near, digest, dimensions,
+                     make_image, rgb, run_on_terminal, snapshot, sizes_left_out, write_png,
+                     write_png_bomb)
 
 PARTIAL = ".pixshrink-partial-"
-
-
-def digest(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
-
-
 COPY = re.compile(rb"(/resized/|_[0-9]+( \([0-9]+\))?\.jpg$)")
 
 
 def sources(folder):
     """Every file below `folder` but the copies, by its bytes."""
-    found = {}
-    for top, _, names in os.walk(os.fsencode(folder)):
-        for name in names:
-            path = os.path.join(top, name)
-            if not COPY.search(path):
-                found[path] = digest(path)
-    return found
+    return snapshot(folder, leave_out=COPY)
 
 
 def leftovers(folder):
     return [os.path.join(top, name) for top, _, names in os.walk(folder)
             for name in names if name.startswith(PARTIAL)]
-
-
-def rgb(path, x, y):
-    """A pixel's colour, each channel 0-255."""
-    text = subprocess.run(["convert", path, "-format", "%%[fx:int(255*p{%d,%d}.r+.5)],"
-                           "%%[fx:int(255*p{%d,%d}.g+.5)],%%[fx:int(255*p{%d,%d}.b+.5)]"
-                           % (x, y, x, y, x, y), "info:"],
-                          capture_output=True, check=True).stdout.decode()
-    return tuple(int(v) for v in text.split(","))
-
-
-def write_png(path, width, height, data):
-    """A PNG of `width` x `height` RGB pixels whose compressed rows are
-    `data`, written by hand (ImageMagick would refuse to make such files)."""
-    def chunk(kind, body):
-        return (struct.pack(">I", len(body)) + kind + body +
-                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height,
-                                                                  8, 2, 0, 0, 0)) +
-                chunk(b"IDAT", data) + chunk(b"IEND", b""))
 
 
 def write_wide_png(path, width, height):
@@ -84,12 +48,6 @@ def write_large_jpeg(path, width, height):
         assert encoder.wait() == 0
 
 
-def write_png_bomb(path, width, height):
-    """A small PNG whose header declares a huge image: zero rows, most of
-    them missing."""
-    write_png(path, width, height, zlib.compress(b"\0" * (8 * 1024 * 1024), 9))
-
-
 def process_gone(pid):
     """True once `pid` has ended (a zombie waiting for its reaper counts)."""
     try:
@@ -99,36 +57,6 @@ def process_gone(pid):
         return True
 
 
-def children(pid):
-    try:
-        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
-            found = [int(p) for p in f.read().split()]
-    except OSError:
-        return []
-    # Threads start processes too: every task's children.
-    for task in os.listdir("/proc/%d/task" % pid) if os.path.isdir("/proc/%d/task" % pid) else []:
-        try:
-            with open("/proc/%d/task/%s/children" % (pid, task)) as f:
-                found += [int(p) for p in f.read().split()]
-        except OSError:
-            pass
-    return sorted(set(found))
-
-
-def alone_copy_arguments(source, box):
-    """The plain ImageMagick arguments of one copy on its own: a JPEG decoded
-    at the smallest scale that holds the copy, then given the copy's size."""
-    steps = [source + "[0]", "-background", "white", "-alpha", "remove", "-resize",
-             "%dx%d" % (box, box)]
-    if source.endswith(".jpg"):
-        width, height = (int(v) for v in dimensions(source).split()[1].split("x"))
-        scale = min(box / width, box / height)
-        copy = (max(1, int(scale * width + 0.5)), max(1, int(scale * height + 0.5)))
-        if min(width // copy[0], height // copy[1]) >= 2 and min(width / copy[0], height / copy[1]) >= 2:
-            steps = ["-define", "jpeg:size=%dx%d" % copy] + steps[:-1] + ["%dx%d!" % copy]
-    return steps + ["jpg:-"]
-
-
 class Adapter(E2ETestCase):
     def setUp(self):
         super().setUp()
@@ -136,10 +64,27 @@ class Adapter(E2ETestCase):
         self.box.write_preferences(b"100\nresized\n")
 
     def assertColour(self, image, at, expected):
-        """JPEG shifts colours a little."""
         actual = rgb(image, *at)
-        self.assertTrue(all(abs(a - e) <= 8 for a, e in zip(actual, expected)),
+        self.assertTrue(colour_near(actual, expected),
                         "%s at %s is %s, not %s" % (image, at, actual, expected))
+
+    def copies_made_alone(self, folder, names):
+        """The copy that each of `names` in `folder` gets as the only file of
+        a folder of its own (all such folders dropped in one run), by name."""
+        alone = self.box.path("alone")
+        items = []
+        for name in names:
+            own = os.path.join(alone, name)
+            os.makedirs(own)
+            shutil.copy(os.path.join(folder, name), own)
+            items.append(os.path.join("alone", name))
+        self.run_checked(*items)
+        copies = {}
+        for name in names:
+            with open(os.path.join(alone, name, "resized", os.path.splitext(name)[0] + ".jpg"),
+                      "rb") as f:
+                copies[name] = f.read()
+        return copies
 
     def small_disk(self, name):
         """A 2 MB tmpfs mounted at `name` in the sandbox for this test (root only)."""
@@ -246,12 +191,10 @@ class Adapter(E2ETestCase):
         self.assertLess(len(runs()), 12, "several files to one ImageMagick process")
         self.assertEqual(result.stderr, b"z.jpg: no copy (damaged or unreadable image)\n")
         self.assertEqual(dimensions(os.path.join(album, "resized", "img04b.jpg")), "JPEG 100x75")
-        for name in sorted(os.listdir(album)):
-            if name.startswith("img") and "b." not in name:
-                alone = subprocess.run(["convert"] + alone_copy_arguments(os.path.join(album, name), 100),
-                                       capture_output=True, check=True).stdout
-                with open(os.path.join(album, "resized", name[:-4] + ".jpg"), "rb") as f:
-                    self.assertEqual(f.read(), alone, name)
+        names = [name for name in sorted(os.listdir(album)) if name.startswith("img")]
+        for name, alone in self.copies_made_alone(album, names).items():
+            with open(os.path.join(album, "resized", name[:-4] + ".jpg"), "rb") as f:
+                self.assertEqual(f.read(), alone, name)
 
     def test_sources_that_would_share_a_copy_both_get_one(self):
         make_image(self.box.path("a.jpg"), "400x200", "xc:red")
@@ -505,9 +448,7 @@ class Adapter(E2ETestCase):
             self.assertLessEqual(len(reading(name)), 2, (name, runs()))
             self.assertEqual(reading(name)[-1].count("[0]"), 1, "retried alone")
         self.assertLess(len(runs()), 14, "fewer runs than files")
-        for name in good:
-            alone = subprocess.run(["convert"] + alone_copy_arguments(os.path.join(album, name), 100),
-                                   capture_output=True, check=True).stdout
+        for name, alone in self.copies_made_alone(album, good).items():
             with open(os.path.join(album, "resized", name[:-4] + ".jpg"), "rb") as f:
                 self.assertEqual(f.read(), alone, name)
 

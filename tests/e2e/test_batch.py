@@ -95,7 +95,7 @@ class FolderItems(E2ETestCase):
 
 
 class MissingTools(E2ETestCase):
-    def test_missing_tools_are_reported_and_every_item_is_still_handled(self):
+    def test_missing_tools_are_said_once_and_nothing_is_made(self):
         # Tools are looked for beside the program too: this one has none there.
         alone = os.path.join(self.box.root, "alone")
         os.makedirs(alone)
@@ -105,12 +105,10 @@ class MissingTools(E2ETestCase):
                               merged=True)
         self.assertEqual(result.returncode, 1)  # nothing could make a copy
         self.assertEqual(result.stdout.decode(), (
-            "converting: a.jpg\n"
-            "'C:\\PROGRA~1\\PIXSHR~1\\convert.exe' is not recognized as an internal or external "
-            "command, operable program or batch file.\n"
-            "converting: pics\n"
-            "'C:\\PROGRA~1\\PIXSHR~1\\mogrify' is not recognized as an internal or external "
-            "command, operable program or batch file.\n"))
+            "Pixshrink is not installed completely: its convert.exe is neither in %s/ nor in "
+            "%s/; no copies made. Please install Pixshrink again (its package, or scripts/run "
+            "in its source folder), then drop the items again.\n" % (self.box.install_dir, alone)))
+        self.assertEqual(os.listdir(self.box.path("pics")), [])
 
 
 class ExitStatus(E2ETestCase):

@@ -19,21 +19,6 @@ FOLDER_WINDOW = (300, 200)
 FIRST_ITEM = (FOLDER_WINDOW[0] + 205, FOLDER_WINDOW[1] + 100)
 
 
-def children(pid):
-    """Processes whose parent is `pid`."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            if int(stat[stat.rfind(")") + 2:].split()[1]) == pid:
-                found.append(int(entry))
-    return found
-
-
 def command_line(pid):
     with open("/proc/%d/cmdline" % pid, "rb") as f:
         return [os.fsdecode(word) for word in f.read().split(b"\0")[:-1]]

@@ -1,26 +1,15 @@
 """What users really drop, end to end with the real ImageMagick: odd names,
 things that are no image, places that cannot be read or written, and broken
 settings files. Each gets a message or the defaults, never a changed source."""
-import hashlib
 import os
 import shutil
 import subprocess
 import unittest
 
-from harness import PIXSHRINK, E2ETestCase, dimensions, make_image, sizes_left_out
+from harness import (PIXSHRINK, E2ETestCase, dimensions, make_image, sizes_left_out, snapshot,
+                     unchanged)
 
 NOBODY = 65534
-
-
-def digests(folder):
-    """Every file below `folder`, by its bytes."""
-    found = {}
-    for top, _, files in os.walk(os.fsencode(folder)):
-        for name in files:
-            path = os.path.join(top, name)
-            with open(path, "rb") as f:
-                found[path] = hashlib.sha256(f.read()).hexdigest()
-    return found
 
 
 class HostileInput(E2ETestCase):
@@ -72,7 +61,7 @@ class HostileInput(E2ETestCase):
         elsewhere = [os.fsencode(self.box.path("sub", n)) for n in ("photo [1].png", "a*?.png")]
         for path in elsewhere:
             make_image(path)
-        before = digests(self.box.work)
+        before = snapshot(self.box.work)
 
         items = names + [long_item] + elsewhere
         result = self.run_pixshrink(*items)
@@ -88,8 +77,8 @@ class HostileInput(E2ETestCase):
             path = os.path.join(os.fsencode(self.box.work), output)
             self.assertEqual(dimensions(path), "JPEG 100x50", name)
         self.assertFalse(os.path.exists(self.box.path("pwned")))
-        after = digests(self.box.work)
-        self.assertEqual({p: after[p] for p in before}, before, "sources unchanged")
+        after = snapshot(self.box.work)
+        self.assertEqual(unchanged(before, after), before, "sources unchanged")
 
     def test_things_that_are_no_image_get_one_line_each(self):
         self.box.make_file("notes.txt", data=b"plain text, no image\n")
@@ -103,14 +92,14 @@ class HostileInput(E2ETestCase):
             ("no/such/folder", "no such file"),
         ]
         items = [item for item, _ in reasons]
-        before = digests(self.box.work)
+        before = snapshot(self.box.work)
         result = self.run_pixshrink(*items)
         self.assertEqual(result.stdout, "".join("converting: %s\n" % i for i in items).encode())
         self.assertEqual(result.stderr.decode(),
                          "".join("%s: no copy (%s)\n" % reason for reason in reasons))
         self.assertEqual(sorted(os.listdir(self.box.work)), ["empty.png", "garbage.jpg", "notes.txt"])
-        after = digests(self.box.work)
-        self.assertEqual({p: after[p] for p in before}, before, "sources unchanged")
+        after = snapshot(self.box.work)
+        self.assertEqual(unchanged(before, after), before, "sources unchanged")
 
     def test_folder_with_images_and_other_files(self):
         album = self.box.path("album")
@@ -121,7 +110,7 @@ class HostileInput(E2ETestCase):
         make_image(os.path.join(album, "c.jpg"))
         self.box.make_file("album", "readme.txt", data=b"not an image\n")
         self.box.make_file("album", "noext", data=b"no extension\n")
-        before = digests(album)
+        before = snapshot(album)
 
         result = self.run_pixshrink("album")
 
@@ -133,8 +122,8 @@ class HostileInput(E2ETestCase):
         self.assertIn(b"readme.txt: no copy (not an image)\n", result.stderr)
         self.assertIn(b"4 copies in album/resized; 2 files got none.\n",
                       sizes_left_out(result.stdout))
-        after = digests(album)
-        self.assertEqual({p: after[p] for p in before}, before, "sources unchanged")
+        after = snapshot(album)
+        self.assertEqual(unchanged(before, after), before, "sources unchanged")
 
     def test_places_that_cannot_be_read_or_written(self):
         make_image(self.box.path("secret.png"))

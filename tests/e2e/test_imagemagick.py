@@ -1,15 +1,9 @@
 """The real ImageMagick from Debian's packages, through the shipped adapter."""
-import hashlib
 import os
 import shutil
 import unittest
 
-from harness import E2ETestCase, dimensions, file_call, make_image
-
-
-def digest(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
+from harness import E2ETestCase, digest, dimensions, file_call, make_image
 
 
 class RealImageMagick(E2ETestCase):

@@ -42,14 +42,14 @@ class InstallerCase(E2ETestCase):
         os.makedirs(self.desktop)
         self.user = pwd.getpwuid(os.geteuid()).pw_name
 
-    def install(self, **env):
+    def install(self, status=0, **env):
         environment = self.box.env()
         environment.pop("USERNAME", None)  # learnt from the login name
         environment.update(env)
         result = subprocess.run([os.path.join(self.shipped, "installer")], cwd=self.shipped,
                                 env=environment, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, status, result.stdout.decode())
         return result.stdout.decode()
 
     def assert_installed(self):
@@ -112,20 +112,28 @@ class Installer(InstallerCase):
         self.assertEqual(out.count(COPIED), 6)
         self.assert_installed()
 
-    def test_faults_on_the_way_stop_nothing(self):
+    def test_faults_on_the_way_stop_nothing_and_end_with_status_1(self):
         os.remove(os.path.join(self.shipped, "mogrify.exe"))
         shutil.rmtree(self.desktop)
-        with open(os.path.join(self.shipped, "user.txt"), "w") as f:
-            f.write("left over from before\n")
-        out = self.install()
+        out = self.install(status=1)
         copies, desktop = copy_lines(self.user)
         self.assertEqual(out, MKDIR + copies[0] + COPIED + copies[1] + COPIED + copies[2] +
                          "The system cannot find the file specified.\n" + NOT_COPIED +
                          copies[3] + COPIED + copies[4] + COPIED +
                          desktop + "The system cannot find the path specified.\n" + NOT_COPIED +
+                         "Pixshrink is not installed completely: 2 steps failed (see above).\n" +
                          PAUSE)
         self.assertFalse(os.path.exists(os.path.join(self.box.install_dir, "mogrify.exe")))
-        self.assertFalse(os.path.exists(os.path.join(self.shipped, "user.txt")))
+
+    def test_nothing_installed_ends_with_status_1(self):
+        # An install folder that cannot be made: a file where it belongs.
+        os.makedirs(os.path.dirname(self.box.install_dir), exist_ok=True)
+        with open(self.box.install_dir, "w") as f:
+            f.write("in the way\n")
+        out = self.install(status=1)
+        self.assertEqual(out.count(NOT_COPIED), 5, out)
+        self.assertIn("Pixshrink is not installed completely: 5 steps failed (see above).\n", out)
+        self.assert_launcher(os.path.join(self.desktop, LAUNCHER))
 
     def test_user_names_that_name_no_desktop(self):
         cases = [  # USERNAME as the environment holds it, the name the installer uses
@@ -135,23 +143,39 @@ class Installer(InstallerCase):
         ]
         for value, name in cases:
             with self.subTest(value=value):
-                out = self.install(USERNAME=value)
+                out = self.install(status=1, USERNAME=value)
                 _, desktop = copy_lines(name)
                 self.assertTrue(out.endswith(
                     desktop + "The system cannot find the path specified.\n" + NOT_COPIED +
+                    "Pixshrink is not installed completely: 1 step failed (see above).\n" +
                     PAUSE), out)
                 self.assertEqual(os.listdir(self.desktop), [])
                 self.assertEqual(sorted(os.listdir(self.shipped)), sorted(os.listdir(DIST)),
                                  "no stray file from an unmapped path")
 
-    def test_a_user_txt_that_cannot_be_written_or_read(self):
-        os.makedirs(os.path.join(self.shipped, "user.txt"))
-        out = self.install()
-        _, desktop = copy_lines("")
-        self.assertTrue(out.endswith(
-            "The system cannot find the path specified.\n"  # set username > user.txt
-            "Access is denied.\n"  # del user.txt
-            + desktop + "The system cannot find the path specified.\n" + NOT_COPIED + PAUSE), out)
+    def test_a_user_txt_of_the_users_is_kept(self):
+        """The user name is asked in a folder of the installer's own: a user.txt
+        of the user's in the shipped folder (a file or a folder) stays as it was."""
+        for kind in ("file", "folder"):
+            with self.subTest(kind=kind):
+                user_txt = os.path.join(self.shipped, "user.txt")
+                if kind == "file":
+                    with open(user_txt, "w") as f:
+                        f.write("my notes, keep me\n")
+                else:
+                    os.makedirs(user_txt)
+                out = self.install()
+                _, desktop = copy_lines(self.user)
+                self.assertTrue(out.endswith(desktop + COPIED + PAUSE), out)
+                self.assert_launcher(os.path.join(self.desktop, LAUNCHER))
+                if kind == "file":
+                    with open(user_txt) as f:
+                        self.assertEqual(f.read(), "my notes, keep me\n")
+                    os.remove(user_txt)
+                else:
+                    self.assertEqual(os.listdir(user_txt), [])
+                    os.rmdir(user_txt)
+                self.assertEqual(sorted(os.listdir(self.shipped)), sorted(os.listdir(DIST)))
 
 
 class Shortcuts(unittest.TestCase):

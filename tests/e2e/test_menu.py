@@ -29,6 +29,28 @@ def menu(box="800x800", folder="resized"):
         "4. Quit\n") % (box, folder)
 
 
+def help_text(size, folder):
+    """The help screen's text, wrapped as the menu shows it."""
+    return ("Pixshrink resizes single/multiple\n"
+            "images or folders full of images\n"
+            "so the images fit within a box\n"
+            "%sx%s pixels while maintaining\n"
+            "their aspect ratio.\n"
+            "\n"
+            "To use Pixshrink, drag and drop\n"
+            "a file or folder onto the Pixshrink\n"
+            "icon.  When images are dropped\n"
+            "in, resized files will appear\n"
+            "in the same location as the originals\n"
+            "and with the size, %s, appended\n"
+            "to the name.  When dropping entire\n"
+            "folders, a new directory called\n"
+            "\"%s\" will be created in each\n"
+            "folder and will contain the resized\n"
+            "images.  In this case, the filenames\n"
+            "will be unaltered.\n") % (size, size, size, folder)
+
+
 PAUSE = "Press any key to continue . . . \n"
 SIZE_SCREEN = BANNER + ("Output bounding box currently %s\n"
                         "Enter new size (e.g. 500, not 500x500): ")
@@ -128,27 +150,18 @@ class ScriptedMenu(E2ETestCase):
         self.assertEqual(self.box.read_preferences(), b"800\nmy\n")
 
     def test_help_screen_and_unassigned_keys(self):
-        self.box.write_preferences(b"640\nthumbs\n")
-        out = self.menu_run("x\n\x1b\n1\n4\n")
-        self.assertEqual(out, menu("640x640", "thumbs") * 3 + BANNER + (
-            "Pixshrink resizes single/multiple\n"
-            "images or folders full of images\n"
-            "so the images fit within a box\n"
-            "640x640 pixels while maintaining\n"
-            "their aspect ratio.\n"
-            "\n"
-            "To use Pixshrink, drag and drop\n"
-            "a file or folder onto the Pixshrink\n"
-            "icon.  When images are dropped\n"
-            "in, resized files will appear\n"
-            "in the same location as the originals\n"
-            "and with the size, 640, appended\n"
-            "to the name.  When dropping entire\n"
-            "folders, a new directory called\n"
-            "\"thumbs\" will be created in each\n"
-            "folder and will contain the resized\n"
-            "images.  In this case, the filenames\n"
-            "will be unaltered.\n") + PAUSE + menu("640x640", "thumbs"))
+        cases = [  # settings file (none: the defaults), size, folder
+            (None, "800", "resized"),
+            (b"640\nthumbs\n", "640", "thumbs"),
+        ]
+        for data, size, folder in cases:
+            with self.subTest(size=size, folder=folder):
+                if data is not None:
+                    self.box.write_preferences(data)
+                box = "%sx%s" % (size, size)
+                out = self.menu_run("x\n\x1b\n1\n4\n")
+                self.assertEqual(out, menu(box, folder) * 3 + BANNER + help_text(size, folder) +
+                                 PAUSE + menu(box, folder))
 
     def test_end_of_input_ends_the_menu(self):
         cases = [  # script, transcript

@@ -37,15 +37,18 @@ def installed(package):
                      "installs a Debian package system-wide and adds a user: run as root, "
                      "on a machine that may be changed (CI runs it)")
 class DebianPackage(unittest.TestCase):
-    def setUp(self):
+    @classmethod
+    def setUpClass(cls):
+        """The package, made once for the suite."""
         if installed("pixshrink"):
-            self.skipTest("a pixshrink package is installed here already; left alone")
-        self.folder = tempfile.mkdtemp(prefix="pixshrink-deb-")
-        self.addCleanup(subprocess.run, ["rm", "-rf", self.folder])
+            raise unittest.SkipTest("a pixshrink package is installed here already; left alone")
+        cls.folder = tempfile.mkdtemp(prefix="pixshrink-deb-")
+        cls.addClassCleanup(subprocess.run, ["rm", "-rf", cls.folder])
         made = run(["cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
-                    "-B", self.folder])
-        self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
-        [self.deb] = glob.glob(os.path.join(self.folder, "pixshrink_*_amd64.deb"))
+                    "-B", cls.folder])
+        if made.returncode != 0:
+            raise AssertionError("cpack failed:\n" + made.stdout + made.stderr)
+        [cls.deb] = glob.glob(os.path.join(cls.folder, "pixshrink_*_amd64.deb"))
 
     def add_user(self):
         name = "pxs" + uuid.uuid4().hex[:10]

@@ -2,7 +2,6 @@
 with the adapter over the real ImageMagick: each fixture is a way files were
 destroyed, photos lost their copy, or counts and reasons were untrue. After
 every run each file that was there before is byte for byte as it was."""
-import hashlib
 import os
 import re
 import shutil
@@ -13,7 +12,7 @@ import unittest
 import zlib
 
 from harness import (PIXSHRINK, E2ETestCase, dimensions, make_image, run_on_terminal,
-                     sizes_left_out)
+                     sizes_left_out, snapshot, unchanged, write_png)
 
 # A phone's edit sidecar (an XML property list) and a camera's XMP sidecar.
 AAE = (b'<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST '
@@ -36,30 +35,11 @@ def fake_cr2():
 
 
 def grey_png(path, width, height):
-    """A valid greyscale PNG (a scanned page), written row by row."""
+    """A valid greyscale PNG (a scanned page), compressed row by row."""
     compressor = zlib.compressobj(1)
     row = b"\0" + b"\x80" * width
     data = b"".join(compressor.compress(row) for _ in range(height)) + compressor.flush()
-
-    def chunk(kind, body):
-        return (struct.pack(">I", len(body)) + kind + body +
-                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" +
-                chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
-                chunk(b"IDAT", data) + chunk(b"IEND", b""))
-
-
-def snapshot(folder):
-    """Every file below `folder` by its bytes (links not followed)."""
-    found = {}
-    for top, _, names in os.walk(os.fsencode(folder)):
-        for name in names:
-            path = os.path.join(top, name)
-            if os.path.isfile(path) and not os.path.islink(path):
-                with open(path, "rb") as f:
-                    found[path] = hashlib.sha256(f.read()).hexdigest()
-    return found
+    write_png(path, width, height, data, colour_type=0)
 
 
 class RealFolders(E2ETestCase):
@@ -73,7 +53,7 @@ class RealFolders(E2ETestCase):
         before = snapshot(self.box.work)
         result = self.box.pixshrink(*items, cwd=cwd, timeout=300)
         after = snapshot(self.box.work)
-        self.assertEqual({p: after.get(p) for p in before}, before, "files there before unchanged")
+        self.assertEqual(unchanged(before, after), before, "files there before unchanged")
         return result
 
     def test_folders_as_cameras_and_phones_hold_them(self):
@@ -231,7 +211,7 @@ class RealFolders(E2ETestCase):
                                 ["album", "\x1b[31mmissing.png"])
 
         after = snapshot(self.box.work)
-        self.assertEqual({p: after.get(p) for p in before}, before, "sources unchanged")
+        self.assertEqual(unchanged(before, after), before, "sources unchanged")
         self.assertNotIn(b"\x1b", shown)
         self.assertNotIn(b"\x07", shown)
         self.assertIn(b"\\x1b[2Jnotes.txt: no copy (not an image)", shown)
@@ -303,7 +283,7 @@ class MemoryCard(E2ETestCase):
         files_run = self.box.pixshrink("DCIM/Photo.JPG", "DCIM/photo.png", cwd=self.card,
                                        timeout=300)
 
-        self.assertEqual({p: snapshot(self.card).get(p) for p in before}, before)
+        self.assertEqual(unchanged(before, snapshot(self.card)), before)
         self.assertIn(b"4 copies in DCIM/resized; 0 files got none.",
                       sizes_left_out(folder_run.stdout))
         copies = os.path.join(folder, "resized")

@@ -5,8 +5,23 @@
 
 namespace {
 
+// ImageMagick 6's phrases and ImageMagick 7's tags, one line in plain words
+// for each, whole messages of several lines included.
 TEST(FailureReason, ReadsImageMagick6PhrasesAndImageMagick7Tags) {
   const std::pair<const char*, const char*> cases[] = {
+      {"convert: no decode delegate for this image format `INI' @ error/constitute.c/ReadImage/594.\n"
+       "convert: no images defined `jpg:-' @ error/convert.c/ConvertImageCommand/3234.\n",
+       "not an image"},
+      {"convert: improper image header `notes.txt' @ error/txt.c/ReadTXTImage/450.\n", "not an image"},
+      {"convert: width or height exceeds limit `pano.png' @ error/cache.c/OpenPixelCache/4039.\n",
+       "too large for ImageMagick's limits here"},
+      {"convert: Not a JPEG file: starts with 0x00 0x00 `v.jpg' @ error/jpeg.c/JPEGErrorHandler/338.\n",
+       "damaged or unreadable image"},
+      {"convert: unable to write blob `-': No space left on device @ error/blob.c/ImageToFile/1949.\n",
+       "the disk is full: the copy could not be written"},
+      {"convert: not authorized `doc.pdf' @ error/constitute.c/ReadImage/412.\n"
+       "attempt to perform an operation not allowed by the security policy `PDF'\n",
+       "ImageMagick's security policy here does not allow this format"},
       {"convert-im6.q16: no decode delegate for this image format `TXT' @ "
        "error/constitute.c/ReadImage/575.", kNotAnImage},
       {"magick.exe: NoDecodeDelegateForThisImageFormat `XMP' @ error/constitute.c/ReadImage/508.",
@@ -35,13 +50,23 @@ TEST(FailureReason, ReadsImageMagick6PhrasesAndImageMagick7Tags) {
   };
   for (const auto& [said, reason] : cases) EXPECT_EQ(FailureReason(said, 100), reason) << said;
   EXPECT_EQ(FailureReason("", 0), "empty file");
+  EXPECT_EQ(FailureReason("convert: improper image header `e.png'\n", 0), "empty file");
 }
 
+// Only warnings that cost part of the picture, in both versions' words.
 TEST(MentionsDamage, PhrasesAndTags) {
-  EXPECT_TRUE(MentionsDamage("convert: Premature end of JPEG file `a.jpg'"));
-  EXPECT_TRUE(MentionsDamage("magick.exe: CorruptImageWarning `a.jpg'"));
-  EXPECT_TRUE(MentionsDamage("magick.exe: UnexpectedEndOfFile `a.png'"));
-  EXPECT_FALSE(MentionsDamage("convert: unable to open configure file `colors.xml'"));
+  const std::pair<const char*, bool> cases[] = {
+      {"convert: Premature end of JPEG file `a.jpg'", true},
+      {"convert: Premature end of JPEG file `t.jpg' @ warning/jpeg.c/JPEGWarningHandler/389.\n", true},
+      {"convert: Corrupt JPEG data: premature end of data segment `t.jpg'\n", true},
+      {"magick.exe: CorruptImageWarning `a.jpg'", true},
+      {"magick.exe: UnexpectedEndOfFile `a.png'", true},
+      {"convert: unable to open configure file `colors.xml'", false},
+      {"magick.exe: UnableToOpenConfigureFile `colors.xml' @ "
+       "warning/configure.c/GetConfigureOptions/699.\n", false},
+      {"", false},
+  };
+  for (const auto& [said, damage] : cases) EXPECT_EQ(MentionsDamage(said), damage) << said;
 }
 
 TEST(ReasonForKind, TheKindOfFileMakesTheReasonTrue) {

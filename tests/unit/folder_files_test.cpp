@@ -24,6 +24,8 @@ TEST(FolderFiles, EveryRegularVisibleFileInNameOrder) {
   fs::create_symlink("nowhere", folder / "dangling.png");
   fs::create_symlink("resized", folder / "folder-link");
   ASSERT_EQ(mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", folder / "zero.jpg");
+  fs::create_symlink("pipe.png", folder / "to-pipe.jpg");
 
   std::string error;
   std::vector<OtherEntry> others;
@@ -31,11 +33,16 @@ TEST(FolderFiles, EveryRegularVisibleFileInNameOrder) {
                                                "b.png", "jpg:photo.png", "link.png", "noext",
                                                "p[1].png"}));
   EXPECT_EQ(error, "");
-  ASSERT_EQ(others.size(), 2U);  // named with a reason, never opened
-  EXPECT_EQ(others[0].name, "dangling.png");
-  EXPECT_EQ(others[0].reason, "a link to a file that does not exist");
-  EXPECT_EQ(others[1].name, "pipe.png");
-  EXPECT_EQ(others[1].reason, "not a file but a pipe or device");
+  ASSERT_EQ(others.size(), 4U);  // named with a reason, never opened; links followed
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"dangling.png", "a link to a file that does not exist"},
+      {"pipe.png", "a pipe or device, not a file"},
+      {"to-pipe.jpg", "a pipe or device, not a file"},
+      {"zero.jpg", "a pipe or device, not a file"}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(others[i].name, expected[i].first);
+    EXPECT_EQ(others[i].reason, expected[i].second);
+  }
 
   FolderFiles(folder / "missing", error);
   EXPECT_NE(error, "");

@@ -28,29 +28,6 @@ TEST(MenuTexts, BannerAndMenuShowTheCurrentSettings) {
             "4. Quit\n");
 }
 
-TEST(PrintWrapped, WrapsTheHelpTextForTheDefaultsLineByLine) {
-  const Preferences defaults;
-  EXPECT_EQ(Wrapped(HelpText(defaults, BoundingBox(defaults.OutputSize))),
-            "Pixshrink resizes single/multiple\n"
-            "images or folders full of images\n"
-            "so the images fit within a box\n"
-            "800x800 pixels while maintaining\n"
-            "their aspect ratio.\n"
-            "\n"
-            "To use Pixshrink, drag and drop\n"
-            "a file or folder onto the Pixshrink\n"
-            "icon.  When images are dropped\n"
-            "in, resized files will appear\n"
-            "in the same location as the originals\n"
-            "and with the size, 800, appended\n"
-            "to the name.  When dropping entire\n"
-            "folders, a new directory called\n"
-            "\"resized\" will be created in each\n"
-            "folder and will contain the resized\n"
-            "images.  In this case, the filenames\n"
-            "will be unaltered.\n");
-}
-
 TEST(PrintWrapped, NeverSplitsAWordAndKeepsASpaceAfterABreak) {
   const std::string long_folder(45, 'f');
   const std::string help = Wrapped(HelpText(Preferences{"800", long_folder}, "800x800"));

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "failure_reason.h"
 #include "tool_arguments.h"
 
 namespace {
@@ -54,35 +53,6 @@ TEST(ParseMogrifyArguments, TakesPixshrinksFolderCommandOnly) {
   EXPECT_EQ(request->box.height, 800);
   EXPECT_FALSE(ParseMogrifyArguments({"-format", "png", "-resize", "800x800", "-path", "r", "*.*"}));
   EXPECT_FALSE(ParseMogrifyArguments({"-format", "jpg", "-resize", "800x800", "-path", "r", "a.png"}));
-}
-
-TEST(FailureReason, OneLineInPlainWords) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"convert: no decode delegate for this image format `INI' @ error/constitute.c/ReadImage/594.\n"
-       "convert: no images defined `jpg:-' @ error/convert.c/ConvertImageCommand/3234.\n",
-       "not an image"},
-      {"convert: improper image header `notes.txt' @ error/txt.c/ReadTXTImage/450.\n", "not an image"},
-      {"convert: width or height exceeds limit `pano.png' @ error/cache.c/OpenPixelCache/4039.\n",
-       "too large for ImageMagick's limits here"},
-      {"convert: Not a JPEG file: starts with 0x00 0x00 `v.jpg' @ error/jpeg.c/JPEGErrorHandler/338.\n",
-       "damaged or unreadable image"},
-      {"convert: unable to write blob `-': No space left on device @ error/blob.c/ImageToFile/1949.\n",
-       "the disk is full: the copy could not be written"},
-      {"convert: not authorized `doc.pdf' @ error/constitute.c/ReadImage/412.\n"
-       "attempt to perform an operation not allowed by the security policy `PDF'\n",
-       "ImageMagick's security policy here does not allow this format"},
-  };
-  for (const auto& [said, reason] : cases) EXPECT_EQ(FailureReason(said, 100), reason) << said;
-  EXPECT_EQ(FailureReason("convert: improper image header `e.png'\n", 0), "empty file");
-}
-
-TEST(MentionsDamage, OnlyWarningsThatCostPartOfThePicture) {
-  EXPECT_TRUE(MentionsDamage(
-      "convert: Premature end of JPEG file `t.jpg' @ warning/jpeg.c/JPEGWarningHandler/389.\n"));
-  EXPECT_TRUE(MentionsDamage("convert: Corrupt JPEG data: premature end of data segment `t.jpg'\n"));
-  EXPECT_FALSE(MentionsDamage(
-      "magick.exe: UnableToOpenConfigureFile `colors.xml' @ warning/configure.c/GetConfigureOptions/699.\n"));
-  EXPECT_FALSE(MentionsDamage(""));
 }
 
 }  // namespace

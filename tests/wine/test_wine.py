@@ -2,15 +2,17 @@
 real ImageMagick 7 for Windows (its magick.exe, installed as ImageMagick's
 installer does: a folder under C:\\Program Files and the registry key).
 
-One throw-away prefix and one install for the whole suite (wineboot is paid
-once). Wine gives other 8.3 names than Windows did, so the folders the
-programs rely on are laid out with symbolic links: C:\\PROGRA~1,
-C:\\PROGRA~1\\PIXSHR~1 and C:\\DOCUME~1. Stand-ins that record their command
-line take the adapter's place where the exact texts are checked.
+One throw-away prefix and one install for the whole suite, made before its
+first test (wineboot is paid once); each test leaves the install as it found
+it, so the tests run in any order. Wine gives other 8.3 names than Windows
+did, so the folders the programs rely on are laid out with symbolic links:
+C:\\PROGRA~1, C:\\PROGRA~1\\PIXSHR~1 and C:\\DOCUME~1. Stand-ins that record
+their command line take the adapter's place where the exact texts are checked.
 """
 import contextlib
 import filecmp
 import os
+import re
 import shutil
 import signal
 import struct
@@ -23,7 +25,8 @@ from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import test_colour as colour  # noqa: E402  (its fixtures and checks)
-from harness import sizes_left_out  # noqa: E402
+from harness import (colour_near, identify, make_image, rgb, sizes_left_out,  # noqa: E402
+                     snapshot, unchanged, write_png_bomb)
 
 BUILD = os.environ.get("PIXSHRINK_WINDOWS_BUILD") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build-windows")
@@ -75,6 +78,8 @@ def setUpModule():
     shipped = os.path.join(root, "shipped")
     shutil.copytree(DIST, shipped)
     PREFIX["shipped"] = shipped
+    # The install every test starts from; what the installer said is checked below.
+    PREFIX["installed"] = wine("installer.exe", cwd=shipped)
 
 
 def tearDownModule():
@@ -95,27 +100,6 @@ def wine(*args, cwd=None, env=None, input=None):
                             stdin=None if input is not None else subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
     return result.returncode, result.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
-
-
-def make_image(path, size, *pattern):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    extension = os.path.splitext(path)[1]
-    made = os.path.join(PREFIX["root"], "made-by-test" + extension)  # the format follows the name
-    subprocess.run(["convert", "-size", size] + list(pattern) + [made], check=True)
-    os.rename(made, path)
-
-
-def identify(path, what="%m %wx%h"):
-    """Asked from the file's own folder, so that no character of the name means anything."""
-    folder, name = os.path.split(path)
-    return subprocess.run(["identify", "-format", what, "./" + name], cwd=folder,
-                          capture_output=True, check=True, text=True).stdout
-
-
-def color(path, x, y):
-    """The red, green and blue of one pixel, 0 to 255."""
-    return tuple(int(v) for v in identify(path, ",".join(
-        "%%[fx:int(255*p{%d,%d}.%s+0.5)]" % (x, y, c) for c in "rgb")).split(","))
 
 
 def files_under(folder):
@@ -166,11 +150,11 @@ def preferences(content):
 
 
 class UnderWine(unittest.TestCase):
-    """In order: the installer, then the installed programs."""
+    """The installer, then the installed programs."""
 
-    def test_1_installer_puts_the_files_in_place(self):
+    def test_installer_puts_the_files_in_place(self):
         self.assertEqual(sorted(os.listdir(DIST)), sorted(SHIPPED + PROFILES + ["installer.exe"]))
-        status, out = wine("installer.exe", cwd=PREFIX["shipped"])
+        status, out = PREFIX["installed"]
         self.assertEqual(status, 0)
         ours = [line for line in out.split("\n") if line.startswith(("mkdir ", "copy "))]
         self.assertEqual(ours, [
@@ -192,7 +176,7 @@ class UnderWine(unittest.TestCase):
         with open(host(INSTALL + "pixshrink_preferences.txt"), "rb") as f:
             self.assertEqual(f.read(), b"800\r\nresized\r\n")
 
-    def test_2_dropped_files_and_folders_with_imagemagick(self):
+    def test_dropped_files_and_folders_with_imagemagick(self):
         h = host("C:\\h")
         # Decoys: what a name outside the code page, a wildcard or %OS% would
         # have turned into. Each source has its own size, so a copy tells
@@ -242,30 +226,21 @@ class UnderWine(unittest.TestCase):
         for copy, expected in copies.items():
             self.assertEqual(identify(os.path.join(h, copy)), expected, copy)
         def assert_near(path, x, y, expected):
-            got = color(os.path.join(h, path), x, y)
-            self.assertTrue(all(abs(a - b) <= 8 for a, b in zip(got, expected)), (path, got))
+            got = rgb(os.path.join(h, path), x, y)
+            self.assertTrue(colour_near(got, expected), (path, got))
 
         assert_near("Ωmega_800.jpg", 400, 300, (0, 0, 255))
         assert_near("clear_800.jpg", 1, 1, (255, 255, 255))  # transparency on white
         assert_near("clear_800.jpg", 400, 200, (255, 0, 0))
         assert_near("anim_800.jpg", 400, 200, (255, 0, 0))  # the first frame
 
-    def test_7_a_bomb_and_a_damaged_photo_cost_only_themselves(self):
+    def test_a_bomb_and_a_damaged_photo_cost_only_themselves(self):
         # A 30000x30000 PNG of a few KB: refused from its header (ImageMagick 7
         # for Windows has no limits of its own and would take 10 GB), and a
         # damaged photo among good ones in a batch.
-        import struct
-        import zlib
-
-        def chunk(kind, body):
-            return (struct.pack(">I", len(body)) + kind + body +
-                    struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
         folder = host("C:\\b\\album")
         os.makedirs(folder)
-        with open(os.path.join(folder, "bomb.png"), "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 30000, 30000,
-                                                                      8, 2, 0, 0, 0)) +
-                    chunk(b"IDAT", zlib.compress(b"\0" * (1 << 23), 9)) + chunk(b"IEND", b""))
+        write_png_bomb(os.path.join(folder, "bomb.png"), 30000, 30000)
         good = []
         for i in range(10):
             name = "p%02d.%s" % (i, ("jpg", "png")[i % 2])
@@ -273,14 +248,8 @@ class UnderWine(unittest.TestCase):
             good.append(name[:-4] + ".jpg")
         with open(os.path.join(folder, "p03b.jpg"), "wb") as f:
             f.write(b"\xff\xd8" + b"\0" * 3000)
-        def contents():
-            found = {}
-            for name in os.listdir(folder):
-                if name != "resized":
-                    with open(os.path.join(folder, name), "rb") as f:
-                        found[name] = f.read()
-            return found
-        before = contents()
+        copies = re.compile(rb"/resized/")
+        before = snapshot(folder, leave_out=copies)
 
         status, out = wine(PIXSHRINK, "C:\\b\\album")
 
@@ -290,9 +259,9 @@ class UnderWine(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(os.path.join(folder, "resized"))), sorted(good))
         for name in good:
             self.assertEqual(identify(os.path.join(folder, "resized", name)).split()[0], "JPEG")
-        self.assertEqual(contents(), before)
+        self.assertEqual(snapshot(folder, leave_out=copies), before)
 
-    def test_3_exact_command_texts(self):
+    def test_exact_command_texts(self):
         root = "Z:" + PREFIX["root"].replace("/", "\\")
         with recording_tools():
             status, out = wine(PIXSHRINK, "C:\\pics\\a.b.jpg", "C:\\pics\\dir",
@@ -324,7 +293,7 @@ class UnderWine(unittest.TestCase):
         ])
         self.assertTrue(os.path.isdir(host("C:\\pics\\dir\\resized")))
 
-    def test_4_preferences_come_from_the_install_folder(self):
+    def test_preferences_come_from_the_install_folder(self):
         with preferences(b"640\r\nthumbs\r\n"), recording_tools():
             status, _ = wine(PIXSHRINK, "C:\\pics\\b.png", "C:\\pics\\dir")
             calls = recorded_calls()
@@ -333,7 +302,7 @@ class UnderWine(unittest.TestCase):
         self.assertTrue(calls[1][2].endswith("-resize 640x640 -path thumbs *.*"), calls)
         self.assertTrue(os.path.isdir(host("C:\\pics\\dir\\thumbs")))
 
-    def test_5_settings_menu_in_a_terminal(self):
+    def test_settings_menu_in_a_terminal(self):
         tmux = ["tmux", "-L", "pixshrink-wine-%d" % os.getpid()]
         env_words = " ".join("%s='%s'" % (k, PREFIX["env"][k]) for k in (
             "HOME", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "LC_ALL"))
@@ -387,7 +356,7 @@ class UnderWine(unittest.TestCase):
         self.assertEqual(status, 0, out)
         self.assertEqual(identify(os.path.join(folder, "Фото_résumé", "a.jpg")), "JPEG 640x320")
 
-    def test_6_a_file_dropped_on_the_desktop_shortcut(self):
+    def test_a_file_dropped_on_the_desktop_shortcut(self):
         # Wine's set finds no user name (above), so the shortcut goes where the
         # installer puts it on Windows.
         user = next(name for name in os.listdir(host("C:\\users")) if name != "Public")
@@ -398,7 +367,7 @@ class UnderWine(unittest.TestCase):
         self.assertEqual(status, 0, out)
         self.assertEqual(identify(host("C:\\drop\\dropped photo_800.jpg")), "JPEG 600x800")
 
-    def test_7_windows_names_and_unicode_case_in_a_folder(self):
+    def test_windows_names_and_unicode_case_in_a_folder(self):
         folder = host("C:\\names")
         for name, size in (("\u00c4pfel.png", "400x100"), ("\u00e4pfel.gif", "100x400"),
                            ("\u03a9.png", "400x300"), ("\u03c9.png", "300x400"),
@@ -434,7 +403,7 @@ class UnderWine(unittest.TestCase):
             with open(os.path.join(folder, name), "rb") as f:
                 self.assertEqual(f.read(), data, name)
 
-    def test_8_reasons_from_imagemagick_7(self):
+    def test_reasons_from_imagemagick_7(self):
         folder = host("C:\\reasons")
         os.makedirs(folder)
         files = {  # name, its bytes, the reason shown
@@ -470,7 +439,7 @@ class UnderWine(unittest.TestCase):
             with open(os.path.join(folder, name), "rb") as f:
                 self.assertEqual(f.read(), data, name)
 
-    def test_9_file_items_never_replace_a_dropped_file_nor_share_a_copy(self):
+    def test_file_items_never_replace_a_dropped_file_nor_share_a_copy(self):
         h = host("C:\\items")
         make_image(os.path.join(h, "beach.png"), "300x200", "xc:red")
         make_image(os.path.join(h, "beach_800.jpg"), "1200x1200", "xc:blue")
@@ -508,7 +477,7 @@ class UnderWine(unittest.TestCase):
             with open(os.path.join(h, name), "rb") as f:
                 self.assertEqual(f.read(), data, name)
 
-    def test_9_a_memory_cards_top_folder_is_named_in_the_summary(self):
+    def test_a_memory_cards_top_folder_is_named_in_the_summary(self):
         card = os.path.join(PREFIX["root"], "card")  # the card, mounted as drive E:
         make_image(os.path.join(card, "IMG_0001.JPG"), "300x200", "xc:red")
         os.symlink(card, os.path.join(PREFIX["root"], "prefix", "dosdevices", "e:"))
@@ -600,21 +569,9 @@ def windows_listing():
         for top, folders, _ in os.walk(host("C:\\windows")) for name in folders}
 
 
-def contents(folder):
-    def read(name):
-        with open(os.path.join(folder, name), "rb") as f:
-            return f.read()
-    return {name: read(name) for name in files_under(folder)}
-
-
 class OnAWindowsHost(unittest.TestCase):
     """What Windows itself adds: device names, long paths, where ImageMagick
     lives, the console, editors' settings files, jobs."""
-
-    @classmethod
-    def setUpClass(cls):
-        if not os.path.exists(host(INSTALL + "Pixshrink.exe")):
-            wine("installer.exe", cwd=PREFIX["shipped"])
 
     def test_device_names_are_files_and_nothing_happens_in_the_windows_folder(self):
         items = host("C:\\devices")
@@ -623,17 +580,18 @@ class OnAWindowsHost(unittest.TestCase):
             make_image(os.path.join(items, name), "200x100", "xc:red")
         shutil.copy(os.path.join(items, "aux.jpg"), os.path.join(items, "nul"))
         make_image(os.path.join(items, "in a folder", "photo.jpg"), "1000x500", "xc:blue")
-        before, windows_before = contents(items), windows_listing()
+        before, windows_before = snapshot(items), windows_listing()
         status, out = wine(PIXSHRINK, "C:\\devices\\aux.jpg", "C:\\devices\\CON.jpg",
                            "C:\\devices\\nul", "C:\\devices\\in a folder")
         self.assertEqual(windows_listing(), windows_before, out)
         self.assertNotEqual(status, 0, out)
         for item in ("aux.jpg", "CON.jpg", "nul"):
             self.assertRegex(out, r"C:\\devices\\%s: no copy \((no such file|not an image)" % item)
-        after = contents(items)
-        self.assertEqual({k: after[k] for k in before}, before)  # sources untouched
+        after = snapshot(items)
+        self.assertEqual(unchanged(before, after), before)  # sources untouched
         self.assertEqual(sorted(set(after) - set(before)),
-                         [os.path.join("in a folder", "resized", "photo.jpg")], out)
+                         [os.path.join(os.fsencode(items), b"in a folder", b"resized", b"photo.jpg")],
+                         out)
         self.assertEqual(identify(os.path.join(items, "in a folder", "resized", "photo.jpg")),
                          "JPEG 800x400")
 
@@ -868,7 +826,8 @@ class OnAWindowsHost(unittest.TestCase):
         for copy in ["big_800.jpg"] + [os.path.join("in", "resized", "p%d.jpg" % i)
                                        for i in range(4)]:
             self.assertFalse(hidden(os.path.join(folder, copy)), copy)
-    def test_7_a_console_of_its_own_is_held_on_failure_only(self):
+
+    def test_a_console_of_its_own_is_held_on_failure_only(self):
         # Explorer starts a dropped-on program in a console window of its
         # own, as `start` does; under a screen, wine shows that console as a
         # window, titled by the program.
@@ -930,7 +889,8 @@ class OnAWindowsHost(unittest.TestCase):
         self.assertEqual(run("start", "/wait", "cmd", "/c", PIXSHRINK, "C:\\held\\notes.txt",
                              timeout=60), 1)
         self.assertEqual(windows_titled_pixshrink(), [])
-    def test_7_colour_orientation_and_largest_picture(self):
+
+    def test_colour_orientation_and_largest_picture(self):
         """The colour fixtures through the real ImageMagick 7 for Windows, which
         reads all of them: as file items with the installed adapter, and as a
         folder with the shipped folder's adapter, its profiles beside it."""
@@ -987,3 +947,74 @@ class OnAWindowsHost(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class StartsAndStopsOnWindows(unittest.TestCase):
+    """Run before installing, items that the console's quoting ran together,
+    an installer whose install folder does not resolve."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.exists(host(INSTALL + "Pixshrink.exe")):
+            wine("installer.exe", cwd=PREFIX["shipped"])
+
+    @contextlib.contextmanager
+    def install_folder_moved_away(self):
+        folder = host(INSTALL).rstrip("/")
+        moved = folder + "-moved-by-test"
+        os.rename(folder, moved)
+        try:
+            yield
+        finally:
+            os.rename(moved, folder)
+
+    def test_run_from_the_unpacked_folder_before_installing(self):
+        make_image(host("C:\\fresh\\photo.png"), "1000x500", "xc:red")
+        make_image(host("C:\\fresh\\folder\\a.jpg"), "1000x500", "xc:blue")
+        before = files_under(host("C:\\fresh"))
+        with self.install_folder_moved_away():
+            status, out = wine(os.path.join(PREFIX["shipped"], "Pixshrink.exe"),
+                               "C:\\fresh\\photo.png", "C:\\fresh\\folder",
+                               cwd=PREFIX["shipped"])
+        self.assertEqual(status, 1, out)
+        self.assertEqual(out, "Pixshrink is not installed yet: C:\\PROGRA~1\\PIXSHR~1\\convert.exe "
+                              "was not found; no copies made. Please run installer.exe from the "
+                              "folder that Pixshrink came in first, then drop the items again.\n")
+        self.assertEqual(files_under(host("C:\\fresh")), before)
+
+    def test_items_that_the_consoles_quoting_ran_together(self):
+        make_image(host("C:\\qa\\my pics\\a.jpg"), "1000x500", "xc:blue")
+        make_image(host("C:\\qa\\b.png"), "1000x500", "xc:red")
+        # As typed in a console: the \" before the closing quote keeps the quote.
+        with open(host("C:\\qa\\typed.bat"), "w", newline="\r\n") as f:
+            f.write('@"%s" "C:\\qa\\my pics\\" "C:\\qa\\b.png"\n' % PIXSHRINK)
+        before = files_under(host("C:\\qa"))
+        status, out = wine("cmd", "/c", "C:\\qa\\typed.bat")
+        item = 'C:\\qa\\my pics" C:\\qa\\b.png'
+        self.assertEqual(out, (
+            'converting: %s\n'
+            '%s: no copy (no file or folder has a " in its name: Windows read the typed items as '
+            'one, since a backslash just before a closing quote keeps the quote; type a folder '
+            'without its last backslash, as "C:\\qa\\my pics")\n' % (item, item)))
+        self.assertEqual(status, 1)
+        self.assertEqual(files_under(host("C:\\qa")), before)
+
+    def test_an_installer_whose_folder_does_not_resolve_keeps_the_users_files(self):
+        shipped = os.path.join(PREFIX["root"], "shipped-again")
+        shutil.copytree(DIST, shipped)
+        self.addCleanup(shutil.rmtree, shipped, True)
+        with open(os.path.join(shipped, "user.txt"), "w") as f:
+            f.write("my notes, keep me\n")
+        short = host("C:\\Program Files\\PIXSHR~1")
+        os.remove(short)  # as where 8.3 names are turned off
+        try:
+            status, out = wine("installer.exe", cwd=shipped)
+        finally:
+            os.symlink("Pixshrink", short)
+        self.assertEqual(status, 1, out)
+        self.assertIn('copy "Shortcut to Pixshrink.exe.lnk" '
+                      '"C:\\PROGRA~1\\PIXSHR~1\\Shortcut to Pixshrink.exe.lnk"\n', out)
+        self.assertRegex(out, r"Pixshrink is not installed completely: [56] steps failed "
+                              r"\(see above\)\.\n")
+        with open(os.path.join(shipped, "user.txt")) as f:
+            self.assertEqual(f.read(), "my notes, keep me\n")
