@@ -3,12 +3,15 @@
 // ImageMagick, carefully: every copy whole or not at all, one per source,
 // on white, and a folder's files shared among the cores. Argument lists that
 // are not Pixshrink's go to the ImageMagick tool unchanged.
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console_text.h"
 #include "file_kind.h"
+#include "human_size.h"
+#include "jpeg_file.h"
 #include "folder_copies.h"
 #include "make_copy.h"
 #include "os.h"
@@ -38,10 +41,24 @@ CopyOutcome CopyByKind(const std::vector<std::string>& imagemagick, const FileRe
   return outcome;
 }
 
+// "photo_800.jpg: 800x600, 140 KB": what the copy came to, in one line.
+void SayCopyMade(const std::string& target) {
+  const std::filesystem::path copy = adapter_os::NativePath(target);
+  std::ifstream in(copy, std::ios::binary);
+  const std::optional<Box> size = ReadJpegDimensions(in);
+  std::error_code error;
+  const std::uintmax_t bytes = std::filesystem::file_size(copy, error);
+  if (!size || error) return;
+  adapter_os::WriteStandardOutput(EscapedForConsole(NameAsGiven(target)) + ": " +
+                                  std::to_string(size->width) + "x" +
+                                  std::to_string(size->height) + ", " + HumanSize(bytes) + "\n");
+}
+
 int CopyFile(const std::vector<std::string>& imagemagick, const FileRequest& request) {
   const CopyOutcome outcome = CopyByKind(imagemagick, request);
   if (adapter_os::StopRequested()) adapter_os::EndAsStopped();
   const std::string source = EscapedForConsole(NameAsGiven(request.source));
+  if (outcome.made) SayCopyMade(request.target);
   if (!outcome.made) {
     adapter_os::WriteStandardError(source + ": no copy (" + outcome.problem + ")\n");
   } else if (!outcome.problem.empty()) {

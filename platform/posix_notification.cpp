@@ -102,9 +102,21 @@ void RunQuietly(const std::vector<std::string>& words) {
   }
 }
 
+// Whether this session has a bus of its own to reach; without one, gdbus
+// would start a bus of its own (through dbus-launch) that outlives the run.
+bool SessionBusIsKnown() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && address[0] != '\0') return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat bus {};
+  return runtime != nullptr && runtime[0] == '/' &&
+         stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode);
+}
+
 }  // namespace
 
 void ShowDesktopNotification(const std::string& summary, const std::string& body) {
+  if (!SessionBusIsKnown()) return;
   const std::string gdbus = ProgramOnAbsolutePath("gdbus");
   if (!gdbus.empty()) {
     RunQuietly({gdbus, "call", "--session", "--timeout", "3", "--dest",

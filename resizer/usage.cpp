@@ -15,7 +15,8 @@ std::string UsageText(const std::string& program, const std::string& preferences
          "                      take away what --desktop-launcher put there\n"
          "\n"
          "Settings: " + preferences_file + "\n"
-         "Exit status: 0 when every copy was made, 1 when a file or folder entry got none.\n";
+         "Exit status: 0 when every copy was made, 1 when a file or folder entry got none,\n"
+         "130 when stopped by Ctrl+C (the copies made until then stay).\n";
 }
 
 std::string VersionText() { return std::string("Pixshrink ") + PIXSHRINK_VERSION + "\n"; }

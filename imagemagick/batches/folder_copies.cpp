@@ -10,6 +10,7 @@
 #include "folder_workers.h"
 #include "os.h"
 #include "output_folder.h"
+#include "subfolder_images.h"
 
 namespace fs = std::filesystem;
 
@@ -69,5 +70,14 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
     }
   }
   ShowSummary(progress, ShownOutputFolder(request.output_folder));
+  // No images here, but in folders here: where the photos of a camera card are.
+  if (plan.files.empty()) {
+    std::error_code error;
+    const fs::path here = fs::current_path(error);
+    const std::string note = SubfoldersNote(
+        adapter_os::PathText(here.filename().empty() ? here : here.filename()),
+        SubfoldersWithImages(".", output));
+    if (!error && !note.empty()) adapter_os::WriteStandardOutput(EscapedForConsole(note) + "\n");
+  }
   return progress.without_copy == 0 ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console_text.h"
+#include "human_size.h"
 #include "os.h"
 
 namespace {
@@ -84,6 +85,13 @@ void ShowNote(FolderProgress& progress, const std::string& line) {
   WriteNote(progress, line);
 }
 
+void CountCopyBytes(FolderProgress& progress, std::uintmax_t source_bytes,
+                    std::uintmax_t copy_bytes) {
+  std::lock_guard<std::mutex> hold(progress.lock);
+  progress.source_bytes += source_bytes;
+  progress.copy_bytes += copy_bytes;
+}
+
 void ShowStopped(FolderProgress& progress, const std::string& output_folder) {
   std::lock_guard<std::mutex> hold(progress.lock);
   ClearProgressLine(progress);
@@ -97,7 +105,11 @@ void ShowSummary(FolderProgress& progress, const std::string& output_folder) {
   std::lock_guard<std::mutex> hold(progress.lock);
   ClearProgressLine(progress);
   const std::size_t made = progress.done - progress.without_copy;
+  // What the copies came to: the reason they were made (mail, the web).
+  const std::string sizes = made == 0 ? "" : " (" + HumanSize(progress.source_bytes) +
+                                                 " of photos, " + HumanSize(progress.copy_bytes) +
+                                                 " of copies)";
   adapter_os::WriteStandardOutput(EscapedForConsole(
-      Plural(made, "copy", "copies") + " in " + output_folder + "; " +
+      Plural(made, "copy", "copies") + " in " + output_folder + sizes + "; " +
       Plural(progress.total - made, "file", "files") + " got none.") + "\n");
 }

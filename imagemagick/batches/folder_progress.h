@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -17,6 +18,8 @@ struct FolderProgress {
   std::size_t done = 0;
   std::size_t ahead = 0;  // made by ImageMagick, their outcome not yet settled
   std::size_t without_copy = 0;
+  std::uintmax_t source_bytes = 0;  // of the files that got their copy
+  std::uintmax_t copy_bytes = 0;
   std::size_t shown_width = 0;  // of the progress line now on screen
 };
 
@@ -32,10 +35,13 @@ void ShowFinished(FolderProgress& progress, const std::string& name, bool made,
 // before its copy is checked and put in place.
 void ShowMade(FolderProgress& progress, const std::string& name);
 void ShowNote(FolderProgress& progress, const std::string& line);
+// A copy put in place: its source's size and its own, for the summary.
+void CountCopyBytes(FolderProgress& progress, std::uintmax_t source_bytes,
+                    std::uintmax_t copy_bytes);
 // "Stopped: N copies made in FOLDER; the rest got none.": every copy that the
 // progress line counted is in place.
 void ShowStopped(FolderProgress& progress, const std::string& output_folder);
-// "N copies in FOLDER; M files got none."
+// "N copies in FOLDER (X MB of photos, Y MB of copies); M files got none."
 void ShowSummary(FolderProgress& progress, const std::string& output_folder);
 
 // The progress line, cut to fit `width` columns without splitting a character.

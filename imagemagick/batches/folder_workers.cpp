@@ -59,6 +59,13 @@ void CopyPlannedFiles(const std::vector<std::string>& imagemagick, const FolderP
                    const std::string problem =
                        outcome.made ? outcome.problem
                                     : ReasonForKind(plan.kinds[first + job], outcome.problem);
+                   if (outcome.made) {
+                     std::error_code source_error;
+                     std::error_code copy_error;
+                     const std::uintmax_t source = fs::file_size(jobs[job].source, source_error);
+                     const std::uintmax_t copy = fs::file_size(jobs[job].target, copy_error);
+                     if (!source_error && !copy_error) CountCopyBytes(progress, source, copy);
+                   }
                    ShowFinished(progress, files[first + job], outcome.made, problem,
                                 counted_ahead[first + job] != 0);
                  },

@@ -7,6 +7,7 @@ import fcntl
 import hashlib
 import json
 import os
+import re
 import pty
 import select
 import struct
@@ -64,6 +65,20 @@ def run_on_terminal(env, cwd, args, columns=80, on_output=None):
     os.waitpid(pid, 0)
     os.close(terminal)
     return shown
+
+
+SIZES = re.compile(r" \([0-9.]+ (?:bytes?|[KMGT]B) of photos, [0-9.]+ (?:bytes?|[KMGT]B) of copies\)")
+COPY_LINE = re.compile(r"^[^\n]*: \d+x\d+, [0-9.]+ (?:bytes?|[KMGT]B)\r?\n", re.MULTILINE)
+
+
+def sizes_left_out(text):
+    """The console's text without what the copies came to, which follows the
+    encoder of the ImageMagick here: the sizes in a folder's summary and the
+    line of each file item's copy ("photo_800.jpg: 800x600, 140 KB")."""
+    if isinstance(text, bytes):
+        return sizes_left_out(text.decode("utf-8", "surrogateescape")).encode(
+            "utf-8", "surrogateescape")
+    return COPY_LINE.sub("", SIZES.sub("", text))
 
 
 def make_image(path, size="200x100", *pattern):

@@ -12,7 +12,8 @@ import unittest
 import zlib
 
 from harness import (PIXSHRINK, E2ETestCase, children, colour_near, digest, dimensions,
-                     make_image, rgb, run_on_terminal, snapshot, write_png, write_png_bomb)
+                     make_image, rgb, run_on_terminal, snapshot, sizes_left_out, write_png,
+                     write_png_bomb)
 
 PARTIAL = ".pixshrink-partial-"
 COPY = re.compile(rb"(/resized/|_[0-9]+( \([0-9]+\))?\.jpg$)")
@@ -166,8 +167,8 @@ class Adapter(E2ETestCase):
         self.assertEqual(sorted(result.stderr.decode().splitlines()),
                          ["0-empty.png: no copy (empty file)", "desktop.ini: no copy (not an image)",
                           "notes.txt: no copy (not an image)"])
-        self.assertEqual(result.stdout, b"converting: album\n"
-                                        b"4 copies in album/resized; 3 files got none.\n")
+        self.assertEqual(sizes_left_out(result.stdout), b"converting: album\n"
+                         b"4 copies in album/resized; 3 files got none.\n")
 
     def test_copies_made_together_are_those_made_alone(self):
         album = self.box.path("album")
@@ -206,7 +207,7 @@ class Adapter(E2ETestCase):
         self.assertEqual(dimensions(self.box.path("a_100 (2).jpg")), "JPEG 50x100")
         self.assertEqual(dimensions(self.box.path("album", "resized", "a.jpg")), "JPEG 100x50")
         self.assertEqual(dimensions(self.box.path("album", "resized", "a (2).jpg")), "JPEG 50x100")
-        self.assertEqual(result.stdout.decode(),
+        self.assertEqual(sizes_left_out(result.stdout.decode()),
                          "converting: a.jpg\nconverting: a.png\n"
                          "a.png: copy named a_100 (2).jpg, since a_100.jpg is the copy of an "
                          "earlier item\n"
@@ -381,7 +382,8 @@ class Adapter(E2ETestCase):
             make_image(os.path.join(album, name), "300x300")
         shown = run_on_terminal(self.box.env(), self.box.work, ["album"])
         self.assertIn(b"\r3/3 ", shown)
-        self.assertTrue(shown.endswith(b"\r3 copies in album/resized; 0 files got none.\r\n"), shown)
+        self.assertTrue(sizes_left_out(shown).endswith(
+            b"\r3 copies in album/resized; 0 files got none.\r\n"), shown)
 
     def test_progress_counts_files_as_imagemagick_makes_them(self):
         # Twelve photos for two workers: batches of three, each a second or more.
@@ -518,7 +520,7 @@ class Adapter(E2ETestCase):
         for run in (first, second):
             out, err = run.communicate(timeout=300)
             self.assertEqual(run.returncode, 0, err)
-            self.assertIn(b"24 copies in album/resized; 0 files got none.", out)
+            self.assertIn(b"24 copies in album/resized; 0 files got none.", sizes_left_out(out))
         self.assertEqual(leftovers(self.box.work), [])
         for name in os.listdir(os.path.join(album, "resized")):
             self.assertEqual(dimensions(os.path.join(album, "resized", name)), "JPEG 100x100")

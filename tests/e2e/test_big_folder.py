@@ -4,7 +4,7 @@ import shutil
 import subprocess
 import unittest
 
-from harness import E2ETestCase
+from harness import E2ETestCase, sizes_left_out
 
 COUNT = 10000
 
@@ -22,7 +22,8 @@ class BigFolder(E2ETestCase):
         result = self.box.pixshrink("many", timeout=1800)
 
         self.assertEqual(result.returncode, 0, result.stderr[-2000:])
-        self.assertEqual(result.stdout, b"converting: many\n%d copies in many/resized; 0 files got none.\n" % COUNT)
+        self.assertEqual(sizes_left_out(result.stdout),
+                         b"converting: many\n%d copies in many/resized; 0 files got none.\n" % COUNT)
         self.assertEqual(result.stderr, b"")
         outputs = os.listdir(os.path.join(folder, "resized"))
         self.assertEqual(sorted(outputs), ["image-%05d.jpg" % i for i in range(COUNT)])

@@ -6,7 +6,8 @@ import shutil
 import subprocess
 import unittest
 
-from harness import PIXSHRINK, E2ETestCase, dimensions, make_image, snapshot, unchanged
+from harness import (PIXSHRINK, E2ETestCase, dimensions, make_image, sizes_left_out, snapshot,
+                     unchanged)
 
 NOBODY = 65534
 
@@ -67,7 +68,8 @@ class HostileInput(E2ETestCase):
         # Names reach the console as text: control characters and bytes that
         # are not UTF-8 are shown escaped.
         shown = [n.replace(b"\n", b"\\x0a").replace(b"\xff\xfe", b"\\xff\\xfe") for n in items]
-        self.assertEqual(result.stdout, b"".join(b"converting: " + n + b"\n" for n in shown))
+        self.assertEqual(sizes_left_out(result.stdout),
+                         b"".join(b"converting: " + n + b"\n" for n in shown))
         for name in items:
             output = name[:name.rfind(b".")] + b"_100.jpg"
             path = os.path.join(os.fsencode(self.box.work), output)
@@ -116,7 +118,8 @@ class HostileInput(E2ETestCase):
         self.assertEqual(dimensions(os.path.join(album, "resized", "-b.jpg")), "JPEG 25x100")
         self.assertIn(b"noext: no copy (not an image)\n", result.stderr)
         self.assertIn(b"readme.txt: no copy (not an image)\n", result.stderr)
-        self.assertIn(b"4 copies in album/resized; 2 files got none.\n", result.stdout)
+        self.assertIn(b"4 copies in album/resized; 2 files got none.\n",
+                      sizes_left_out(result.stdout))
         after = snapshot(album)
         self.assertEqual(unchanged(before, after), before, "sources unchanged")
 

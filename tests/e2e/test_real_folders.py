@@ -11,8 +11,8 @@ import tempfile
 import unittest
 import zlib
 
-from harness import (PIXSHRINK, E2ETestCase, dimensions, make_image, run_on_terminal, snapshot,
-                     unchanged, write_png)
+from harness import (PIXSHRINK, E2ETestCase, dimensions, make_image, run_on_terminal,
+                     sizes_left_out, snapshot, unchanged, write_png)
 
 # A phone's edit sidecar (an XML property list) and a camera's XMP sidecar.
 AAE = (b'<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST '
@@ -102,7 +102,9 @@ class RealFolders(E2ETestCase):
              "2 copies in phone/resized; 3 files got none."),
             ("empty", lambda album: os.makedirs(self.box.path(album)), {}, [],
              "0 copies in empty/resized; 0 files got none."),
-            ("DCIM", camera_card, {}, [], "0 copies in DCIM/resized; 0 files got none."),
+            ("DCIM", camera_card, {}, [], "0 copies in DCIM/resized; 0 files got none.\n"
+             "DCIM holds no images; its folder 100CANON (1 image) was not entered: drop it "
+             "instead."),
             ("hidden", hidden_only, {}, [], "0 copies in hidden/resized; 0 files got none."),
             ("case", case_folded,
              {"Photo.jpg": "JPEG 100x50", "photo (2).jpg": "JPEG 50x100",
@@ -130,7 +132,7 @@ class RealFolders(E2ETestCase):
                 fixture(album)
                 result = self.drop(album)
                 self.assertEqual(sorted(result.stderr.decode().splitlines()), sorted(lines))
-                self.assertEqual(result.stdout.decode(),
+                self.assertEqual(sizes_left_out(result.stdout.decode()),
                                  "converting: %s\n%s\n" % (album, summary))
                 made = sorted(os.listdir(self.box.path(album, "resized")))
                 self.assertEqual(made, sorted(copies))
@@ -156,7 +158,7 @@ class RealFolders(E2ETestCase):
         self.box.make_file("IMG_0001.MOV", data=mov())
         result = self.drop("IMG_0001.AAE", "IMG_0001.HEIC", "IMG_0001.MOV")
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stdout.decode(), "converting: IMG_0001.AAE\n"
+        self.assertEqual(sizes_left_out(result.stdout.decode()), "converting: IMG_0001.AAE\n"
                          "converting: IMG_0001.HEIC\nconverting: IMG_0001.MOV\n")
         self.assertEqual(sorted(os.listdir(self.box.work)), [
             "IMG_0001.AAE", "IMG_0001.HEIC", "IMG_0001.MOV", "IMG_0001_100.jpg"])
@@ -214,7 +216,7 @@ class RealFolders(E2ETestCase):
         self.assertNotIn(b"\x07", shown)
         self.assertIn(b"\\x1b[2Jnotes.txt: no copy (not an image)", shown)
         self.assertIn(b"converting: \\x1b[31mmissing.png", shown)
-        self.assertIn(b"3 copies in album/resized; 1 file got none.", shown)
+        self.assertIn(b"3 copies in album/resized; 1 file got none.", sizes_left_out(shown))
         self.assertEqual(sorted(os.listdir(os.path.join(album, "resized"))),
                          ["\x1b[41mred.jpg", "b\x1b]2;PWNED\x07.jpg", "plain.jpg"])
 
@@ -230,8 +232,10 @@ class RealFolders(E2ETestCase):
         shown = run_on_terminal(self.box.env(), self.box.work, ["album"], columns=50)
 
         text = shown.decode()
-        self.assertTrue(text.endswith("\r41 copies in album/resized; 0 files got none.\r\n"), text)
-        for segment in re.split(r"[\r\n]", text):
+        self.assertTrue(sizes_left_out(text).endswith(
+            "\r41 copies in album/resized; 0 files got none.\r\n"), text)
+        # Every drawing of the progress line; the summary is a line like any other.
+        for segment in re.split(r"[\r\n]", text)[:-3]:
             width = sum(2 if "\u3000" <= c <= "\u9fff" else 1 for c in segment)
             self.assertLess(width, 50, segment)
         self.assertIn("\r41/41 ", text)
@@ -280,7 +284,8 @@ class MemoryCard(E2ETestCase):
                                        timeout=300)
 
         self.assertEqual(unchanged(before, snapshot(self.card)), before)
-        self.assertIn(b"4 copies in DCIM/resized; 0 files got none.", folder_run.stdout)
+        self.assertIn(b"4 copies in DCIM/resized; 0 files got none.",
+                      sizes_left_out(folder_run.stdout))
         copies = os.path.join(folder, "resized")
         self.assertEqual(dimensions(os.path.join(copies, "Photo.jpg")), "JPEG 100x50")
         self.assertEqual(dimensions(os.path.join(copies, "photo (2).jpg")), "JPEG 50x100")

@@ -332,11 +332,14 @@ class NamesAsGiven(E2ETestCase):
         make_image(self.box.path("-photo_800.jpg"), "1000x1000")
         result = self.box.pixshrink("-photo.png", "-photo_800.jpg", "@missing.png", merged=True)
         self.assertEqual(result.returncode, 1)
-        lines = result.stdout.decode().splitlines()
+        lines = [re.sub(r", [0-9.]+ (bytes|KB)$", ", SIZE", line)
+                 for line in result.stdout.decode().splitlines()]
         self.assertEqual(lines, [
             "converting: -photo.png",
+            "-photo_800 (2).jpg: 800x600, SIZE",
             "-photo.png: copy named -photo_800 (2).jpg, since -photo_800.jpg is a dropped file",
             "converting: -photo_800.jpg",
+            "-photo_800_800.jpg: 800x800, SIZE",
             "converting: @missing.png",
             "@missing.png: no copy (no such file)"])
         self.assertNotIn("./", result.stdout.decode())
@@ -393,3 +396,71 @@ class StopWithCtrlC(E2ETestCase):
         self.assertEqual(dimensions(self.box.path("a_800.jpg")), "JPEG 800x533")
         self.assertNotIn(b"converting: a.png\r\nconverting", shown.split(b"Holiday")[-1])
         self.assertEqual(shown.count(b"Stopped:"), 1)
+
+
+class WhatTheCopiesCameTo(E2ETestCase):
+    def setUp(self):
+        super().setUp()
+        self.box.install_adapter()
+
+    def test_a_folder_summary_and_a_file_line_say_the_sizes(self):
+        album_of(self.box.path("Holiday"), 3, "1600x1200")
+        make_image(self.box.path("photo.png"), "1200x900", "plasma:")
+        self.box.make_file("Holiday", "notes.txt", data=b"day one\n")
+        result = self.box.pixshrink("photo.png", "Holiday", merged=True)
+        self.assertEqual(result.returncode, 1)
+        out = result.stdout.decode()
+        copy_bytes = os.path.getsize(self.box.path("photo_800.jpg"))
+        self.assertIn("converting: photo.png\nphoto_800.jpg: 800x600, %s\n" % human(copy_bytes),
+                      out)
+        photos = sum(os.path.getsize(self.box.path("Holiday", "img%04d.jpg" % i)) for i in range(3))
+        copies = sum(os.path.getsize(self.box.path("Holiday", "resized", n))
+                     for n in os.listdir(self.box.path("Holiday", "resized")))
+        self.assertTrue(out.endswith(
+            "\n3 copies in Holiday/resized (%s of photos, %s of copies); 1 file got none.\n"
+            % (human(photos), human(copies))), out)
+
+    def test_a_camera_card_says_where_its_photos_are(self):
+        album_of(self.box.path("DCIM", "100CANON"), 5)
+        album_of(self.box.path("DCIM", "101CANON"), 2)
+        os.makedirs(self.box.path("DCIM", "MISC"))
+        self.box.make_file("DCIM", "MISC", "autprint.mrk", data=b"[HDR]\n")
+        result = self.box.pixshrink("DCIM")
+        self.assertEqual((result.returncode, result.stdout.decode()), (0, (
+            "converting: DCIM\n0 copies in DCIM/resized; 0 files got none.\n"
+            "DCIM holds no images; its folders 100CANON (5 images) and 101CANON (2) were not "
+            "entered: drop them instead.\n")))
+        result = self.box.pixshrink("DCIM/100CANON")  # as the line says
+        self.assertIn(b"5 copies in 100CANON/resized (", result.stdout)
+
+
+def human(size):
+    """Sizes as the summary shows them, worked out here as a user would."""
+    if size < 1000:
+        return "%d bytes" % size
+    for unit in ("KB", "MB", "GB"):
+        size /= 1000
+        if round(size, 1) < 9.95:
+            return "%.1f %s" % (size, unit)
+        if round(size) < 1000:
+            return "%d %s" % (round(size), unit)
+    raise ValueError(size)
+
+
+class OneCopyPerFile(E2ETestCase):
+    def test_a_file_dropped_again_by_any_path_gets_no_second_copy(self):
+        self.box.install_adapter()
+        make_image(self.box.path("big.jpg"), "1600x1200")
+        os.symlink(".", self.box.path("here"))
+        os.symlink("big.jpg", self.box.path("link.jpg"))
+        items = ["big.jpg", "./big.jpg", self.box.path("big.jpg"), "here/big.jpg", "link.jpg"]
+        result = self.box.pixshrink(*items, merged=True)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        lines = result.stdout.decode().splitlines()
+        self.assertEqual(lines[:2], ["converting: big.jpg", "big_800.jpg: 800x600, " +
+                                     human(os.path.getsize(self.box.path("big_800.jpg")))])
+        for item, line in zip(items[1:], lines[3::2]):
+            self.assertEqual(line, "%s: same file as big.jpg, whose copy is big_800.jpg" % item)
+        self.assertEqual(len(lines), 2 * len(items))
+        self.assertEqual(sorted(os.listdir(self.box.work)),
+                         ["big.jpg", "big_800.jpg", "here", "link.jpg"])

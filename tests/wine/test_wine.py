@@ -25,8 +25,8 @@ from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import test_colour as colour  # noqa: E402  (its fixtures and checks)
-from harness import (colour_near, identify, make_image, rgb, snapshot,  # noqa: E402
-                     unchanged, write_png_bomb)
+from harness import (colour_near, identify, make_image, rgb, sizes_left_out,  # noqa: E402
+                     snapshot, unchanged, write_png_bomb)
 
 BUILD = os.environ.get("PIXSHRINK_WINDOWS_BUILD") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build-windows")
@@ -255,7 +255,7 @@ class UnderWine(unittest.TestCase):
 
         self.assertIn("bomb.png: no copy (too large for ImageMagick's limits here)", out)
         self.assertIn("p03b.jpg: no copy (", out)
-        self.assertIn("10 copies in album\\resized; 2 files got none.", out)
+        self.assertIn("10 copies in album\\resized; 2 files got none.", sizes_left_out(out))
         self.assertEqual(sorted(os.listdir(os.path.join(folder, "resized"))), sorted(good))
         for name in good:
             self.assertEqual(identify(os.path.join(folder, "resized", name)).split()[0], "JPEG")
@@ -392,7 +392,7 @@ class UnderWine(unittest.TestCase):
                           "or a space)" % name, out)
         self.assertIn("\u00e4pfel.gif: copy named \u00e4pfel (2).jpg, since \u00e4pfel.jpg is "
                       "the copy of \u00c4pfel.png", out)
-        self.assertIn("5 copies in names\\resized; 4 files got none.", out)
+        self.assertIn("5 copies in names\\resized; 4 files got none.", sizes_left_out(out))
         copies = {"\u00c4pfel.jpg": "JPEG 800x200", "\u00e4pfel (2).jpg": "JPEG 200x800",
                   "\u03a9.jpg": "JPEG 800x600", "\u03c9 (2).jpg": "JPEG 600x800",
                   "ok.jpg": "JPEG 800x400"}
@@ -433,7 +433,7 @@ class UnderWine(unittest.TestCase):
         self.assertEqual(status, 1, out)  # some files got no copy
         for name, (_, reason) in files.items():
             self.assertIn("%s: no copy (%s)\n" % (name, reason), out)
-        self.assertIn("1 copy in reasons\\resized; 10 files got none.", out)
+        self.assertIn("1 copy in reasons\\resized; 10 files got none.", sizes_left_out(out))
         self.assertEqual(os.listdir(os.path.join(folder, "resized")), ["photo.jpg"])
         for name, (data, _) in files.items():
             with open(os.path.join(folder, name), "rb") as f:
@@ -486,7 +486,7 @@ class UnderWine(unittest.TestCase):
         status, out = wine(PIXSHRINK, "E:\\")
 
         self.assertEqual(status, 0, out)
-        self.assertIn("1 copy in E:\\resized; 0 files got none.\n", out)
+        self.assertIn("1 copy in E:\\resized; 0 files got none.\n", sizes_left_out(out))
         self.assertEqual(identify(os.path.join(card, "resized", "IMG_0001.jpg")), "JPEG 800x533")
 
 
