@@ -124,7 +124,7 @@ class RealFolders(E2ETestCase):
              "0 copies in reasons/resized; 5 files got none."),
             ("odd", odd_entries, {"a.jpg": "JPEG 100x100"},
              ["dangling.png: no copy (a link to a file that does not exist)",
-              "pipe.png: no copy (not a file but a pipe or device)"],
+              "pipe.png: no copy (a pipe or device, not a file)"],
              "1 copy in odd/resized; 2 files got none."),
         ]
         for album, fixture, copies, lines, summary in cases:

@@ -10,7 +10,7 @@ import socket
 import subprocess
 import time
 
-from harness import PIXSHRINK, E2ETestCase, dimensions, make_image
+from harness import PIXSHRINK, E2ETestCase, dimensions, make_image, sizes_left_out
 
 PARTIAL = ".pixshrink-partial-"
 
@@ -155,8 +155,11 @@ class OddEntries(E2ETestCase):
         result = self.box.pixshrink(*items, timeout=60)
         err = result.stderr.decode()
         self.assertEqual(result.returncode, 1)
-        for item in items[:-1]:
+        for item in ("pipe.png", "socket.jpg", "zero.jpg", "/dev/null"):
             self.assertIn(item + ": no copy (a pipe or device, not a file)\n", err)
+        # A link to a pipe dropped beside it is that pipe again, never opened.
+        self.assertIn("to-pipe.jpg: same file as pipe.png, which got no copy\n",
+                      result.stdout.decode())
         self.assertEqual(dimensions(self.box.path("good_800.jpg")), "JPEG 800x400")
         self.assertEqual(partial_files(self.box.work), [])
         self.assertFalse(os.path.exists("/dev/null_800.jpg"))
@@ -174,7 +177,7 @@ class OddEntries(E2ETestCase):
         result = self.box.pixshrink("card", timeout=60)
         out, err = result.stdout.decode(), result.stderr.decode()
         self.assertEqual(result.returncode, 1)
-        self.assertIn("3 copies in card/resized; 5 files got none.", out + err)
+        self.assertIn("3 copies in card/resized; 5 files got none.", sizes_left_out(out))
         for name in ("pipe.png", "socket.jpg", "zero.jpg", "random.png", "to-pipe.jpg"):
             self.assertIn(name + ": no copy (a pipe or device, not a file)\n", err)
         self.assertEqual(sorted(os.listdir(os.path.join(card, "resized"))),

@@ -312,9 +312,13 @@ class DesktopNotification(E2ETestCase):
 
     def test_silently_nothing_without_a_service_or_without_gdbus(self):
         self.box.install_recorders()  # stand-ins that need no PATH
+        # A PATH with ImageMagick on it and nothing else: no gdbus, no notify-send.
+        only_imagemagick = self.box.path("only-imagemagick")
+        os.makedirs(only_imagemagick)
+        os.symlink(shutil.which("convert"), os.path.join(only_imagemagick, "convert"))
         cases = [  # what the desktop lacks: PATH
             ("no notification service on the bus", os.environ["PATH"]),
-            ("neither gdbus nor notify-send", self.box.root),
+            ("neither gdbus nor notify-send", only_imagemagick),
         ]
         for lacking, path in cases:
             with self.subTest(lacking=lacking):
