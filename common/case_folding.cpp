@@ -101,3 +101,10 @@ std::string CaseFolded(const std::string& utf8) {
   }
   return folded;
 }
+
+std::string AsciiLowercase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}

@@ -9,3 +9,7 @@
 // Additional, Greek, Cyrillic, Armenian and the full-width Latin letters.
 // Bytes that are not UTF-8 stay as they are.
 std::string CaseFolded(const std::string& utf8);
+
+// `text` with the ASCII letters A-Z lowered and every other byte kept: how
+// the Windows interpreter compares command words and variable names.
+std::string AsciiLowercase(std::string text);

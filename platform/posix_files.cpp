@@ -12,18 +12,11 @@
 #include <filesystem>
 
 #include "platform.h"
+#include "posix_folders.h"
 
 namespace platform {
 
 namespace {
-
-// Creates the folders leading to `file`, as a first save needs the install folder.
-void MakeParentFolders(const std::string& file) {
-  for (std::size_t slash = file.find('/', 1); slash != std::string::npos;
-       slash = file.find('/', slash + 1)) {
-    mkdir(file.substr(0, slash).c_str(), 0777);
-  }
-}
 
 bool WriteAll(int fd, const std::string& text) {
   for (std::size_t done = 0; done < text.size();) {
@@ -81,7 +74,12 @@ bool IsReadOnlyFile(const std::string& host_path) {
 
 bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
                          std::string& error) {
-  MakeParentFolders(host_path);
+  // A first save needs the install folder.
+  std::string failed;
+  if (const int made = posix_folders::MakeFolders(host_path, false, failed)) {
+    error = "mkdir " + failed + ": " + std::strerror(made);
+    return false;
+  }
   std::string target = host_path;
   if (!FollowLinks(target, error)) return false;
   std::string temporary = target + ".saving-XXXXXX";
@@ -90,8 +88,7 @@ bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
     error = std::strerror(errno);
     return false;
   }
-  fchmod(fd, ModeForReplacing(target));
-  bool ok = WriteAll(fd, text) && fsync(fd) == 0;
+  bool ok = fchmod(fd, ModeForReplacing(target)) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
   int failure = ok ? 0 : errno;
   if (close(fd) != 0 && ok) {
     ok = false;

@@ -63,10 +63,10 @@ HostFolders CurrentHostFolders() {
   folders.current_user = self != nullptr ? self->pw_name : "";
   const char* home = std::getenv("HOME");
   folders.home = home != nullptr && *home != '\0' ? home : (self != nullptr ? self->pw_dir : "");
-  folders.install_dir =
-      AbsoluteFromEnvironment("XDG_DATA_HOME", folders.home + "/.local/share") + "/pixshrink";
-  folders.desktop = UserDesktopFolder(
-      folders.home, AbsoluteFromEnvironment("XDG_CONFIG_HOME", folders.home + "/.config"));
+  folders.data_home = AbsoluteFromEnvironment("XDG_DATA_HOME", folders.home + "/.local/share");
+  folders.config_home = AbsoluteFromEnvironment("XDG_CONFIG_HOME", folders.home + "/.config");
+  folders.install_dir = folders.data_home + "/pixshrink";
+  folders.desktop = UserDesktopFolder(folders.home, folders.config_home);
   folders.home_of = HomeOf;
   folders.program_folder = RunningProgramFolder();
   return folders;

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "posix_folders.h"
 #include "install_paths.h"
 #include "platform.h"
 #include "posix_shell.h"
@@ -63,26 +64,14 @@ std::string LauncherEntry(const std::string& shortcut, const std::string& progra
   return entry;
 }
 
-namespace {
-
-std::string FolderFromEnvironment(const char* name, const std::string& fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] == '/' ? value : fallback;
-}
-
-}  // namespace
-
 LauncherPlaces CurrentLauncherPlaces() {
   const posix_shell::HostFolders folders = posix_shell::CurrentHostFolders();
-  const std::string data_home =
-      FolderFromEnvironment("XDG_DATA_HOME", folders.home + "/.local/share");
-  const std::string config_home =
-      FolderFromEnvironment("XDG_CONFIG_HOME", folders.home + "/.config");
   // The name that the installer's shortcut has there, so either replaces the other.
   const std::string shortcut_name = DesktopShortcutName;
   const std::string launcher = folders.desktop + "/" +
                                shortcut_name.substr(0, shortcut_name.rfind(".lnk")) + ".desktop";
-  return {launcher, data_home + "/nautilus/scripts", config_home + "/caja/scripts"};
+  return {launcher, folders.data_home + "/nautilus/scripts",
+          folders.config_home + "/caja/scripts"};
 }
 
 bool IsOurLauncher(const std::string& text) {
@@ -114,13 +103,9 @@ std::string ReadWholeFile(const std::string& path, bool& ok) {
 // be made was not (a read-only disk, say), which is why nothing can be
 // written there; "" when none failed.
 std::string MakeFolders(const std::string& folder) {
-  std::string why;
-  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    if (mkdir(folder.substr(0, slash).c_str(), 0777) != 0 && errno != EEXIST) {
-      why = std::strerror(errno);
-    }
-    if (slash == std::string::npos) return why;
-  }
+  std::string failed;
+  const int error = posix_folders::MakeFolders(folder, true, failed);
+  return error == 0 ? "" : std::strerror(error);
 }
 
 // A link to `script` in `folder`, replacing an older link of that name but

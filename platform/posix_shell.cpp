@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "case_folding.h"
 #include "posix_builtins.h"
 #include "posix_process.h"
 #include "posix_shell.h"
@@ -73,11 +74,6 @@ int RunProgram(const std::string& program, const std::vector<std::string>& words
   return posix_process::ExitStatus(status);
 }
 
-std::string Lowercase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 }  // namespace
 
 int RunShellCommand(const std::string& text) {
@@ -90,7 +86,7 @@ int RunShellCommand(const std::string& text) {
   for (const std::string& word : line.words) words.push_back(MapWindowsPath(word, folders));
   const std::string redirect_path = MapWindowsPath(line.redirect_target, folders);
 
-  const std::string name = Lowercase(line.words[0]);
+  const std::string name = AsciiLowercase(line.words[0]);
   // The two words that are only read: the program, and the source of a copy.
   words[0] = MapWindowsPathToRead(line.words[0], folders, IsProgram);
   if (name == "copy" && words.size() > 1) {

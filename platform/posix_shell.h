@@ -30,6 +30,8 @@ struct HostFolders {
   // The folder that holds the running program, "" when unknown: what the
   // install folder lacks is read from there.
   std::string program_folder;
+  std::string data_home;    // $XDG_DATA_HOME, else ~/.local/share
+  std::string config_home;  // $XDG_CONFIG_HOME, else ~/.config
 };
 
 // Maps the install folder and C:\DOCUME~1\NAME\Desktop to host folders,

@@ -8,6 +8,7 @@
 #include "file_kind.h"
 #include "copy_geometry.h"
 #include "image_limits.h"
+#include "imagemagick_names.h"
 #include "jpeg_file.h"
 #include "posix_shell.h"
 #include "preferences.h"
@@ -41,7 +42,8 @@ std::string CheckCommandLine(const std::string& text) {
     if (word.size() > text.size()) return "a word longer than the line";
   }
   const posix_shell::HostFolders folders{"/home/me/.local/share/pixshrink", "me", "/home/me",
-                                         "/home/me/Desktop", HomeOfNobody, ""};
+                                         "/home/me/Desktop", HomeOfNobody, "",
+                                         "/home/me/.local/share", "/home/me/.config"};
   const std::string mapped = posix_shell::MapWindowsPath(text, folders);
   if (mapped != text && mapped.rfind("/home/me/", 0) != 0) return "mapped outside the homes";
 
@@ -50,7 +52,7 @@ std::string CheckCommandLine(const std::string& text) {
   const std::vector<std::string> words = posix_shell::ParseCommandLine(command).words;
   if (words.size() != 7) return "file command split into " + std::to_string(words.size());
   if (words[1] != PlainImageMagickPath(text)) return "item changed on its way";
-  if (words[6] != KeepPercentSigns(OutputPath(PlainImageMagickPath(text), "800"))) {
+  if (words[6] != DoubledPercentSigns(OutputPath(PlainImageMagickPath(text), "800"))) {
     return "output changed on its way";
   }
   if (posix_shell::ParseCommandLine(command).redirected) return "a name redirected the output";

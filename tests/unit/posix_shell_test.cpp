@@ -68,7 +68,7 @@ std::string HomeOfOthers(const std::string& user) {
 }
 
 const HostFolders kFolders{"/h/me/.local/share/pixshrink", "me", "/h/me", "/h/me/Schreibtisch",
-                           HomeOfOthers, "/usr/lib/pixshrink"};
+                           HomeOfOthers, "/usr/lib/pixshrink", "/h/me/.local/share", "/h/me/.config"};
 
 TEST(MapWindowsPath, MapsTheInstallFolderAndDesktopsOnly) {
   const std::pair<const char*, const char*> cases[] = {
