@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <iostream>
 
 #include "platform.h"
@@ -85,26 +86,46 @@ std::string AnsiTextToUtf8(const std::string& bytes) {
   return Utf8(wide);
 }
 
+// The settings are replaced whole, as on POSIX: written under a name of this
+// save's own (never a file of the user's), flushed to the disk, then moved
+// over the old file in one step.
 bool ReplaceFileWithText(const std::string& host_path, const std::string& text,
                          std::string& error) {
-  const std::string temporary = host_path + ".saving";
-  const std::wstring wide_temporary = Wide(temporary);
-  std::FILE* file = _wfopen(wide_temporary.c_str(), L"w");  // text mode: CR LF line ends
-  if (file == nullptr) {
-    error = "cannot create " + temporary;
+  std::string temporary;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary = host_path + ".saving-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(attempt);
+    file = CreateFileW(Wide(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    error = "CreateFileW " + temporary + ": " + LastErrorText();
     return false;
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    _wremove(wide_temporary.c_str());
-    error = "cannot write " + temporary;
-    return false;
+  std::string lines;  // CR LF line ends, as Windows editors write them
+  for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  DWORD written = 0;
+  const char* call = nullptr;
+  if (!WriteFile(file, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr) ||
+      written != lines.size()) {
+    call = "WriteFile";
+  } else if (!FlushFileBuffers(file)) {
+    call = "FlushFileBuffers";
   }
-  if (!MoveFileExW(wide_temporary.c_str(), Wide(host_path).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (call != nullptr) error = std::string(call) + " " + temporary + ": " + LastErrorText();
+  if (!CloseHandle(file) && call == nullptr) {
+    call = "CloseHandle";
+    error = "CloseHandle " + temporary + ": " + LastErrorText();
+  }
+  if (call == nullptr && !MoveFileExW(Wide(temporary).c_str(), Wide(host_path).c_str(),
+                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    call = "MoveFileExW";
     error = LastErrorText();
-    _wremove(wide_temporary.c_str());
+  }
+  if (call != nullptr) {
+    DeleteFileW(Wide(temporary).c_str());
     return false;
   }
   return true;

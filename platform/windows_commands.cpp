@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "platform.h"
+#include "windows_files.h"
 #include "windows_text.h"
 
 namespace platform {
@@ -45,11 +46,6 @@ bool IsBuiltIn(const std::wstring& word) {
     if (name == built_in) return true;
   }
   return false;
-}
-
-bool IsFile(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool HasExtension(const std::wstring& path) {
