@@ -26,12 +26,13 @@ std::string NumberedName(const std::string& path, int number) {
 
 std::string NameKey(const std::string& name) { return CaseFolded(name); }
 
-std::string ClaimName(const std::string& wanted, std::set<std::string>& taken) {
+std::string ClaimName(const std::string& wanted, std::set<std::string>& taken,
+                      const std::function<std::string(const std::string&)>& key_of) {
   std::string name = wanted;
-  for (int number = 2; taken.count(NameKey(name)) != 0; ++number) {
+  for (int number = 2; taken.count(key_of(name)) != 0; ++number) {
     name = NumberedName(wanted, number);
   }
-  taken.insert(NameKey(name));
+  taken.insert(key_of(name));
   return name;
 }
 

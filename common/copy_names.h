@@ -3,6 +3,7 @@
 // Pixshrink uses the same rule for file items, the adapter for a folder.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,8 +21,10 @@ std::string NumberedName(const std::string& path, int number);
 std::string NameKey(const std::string& name);
 
 // `wanted` itself when its key is not in `taken`, else the first free
-// numbered name. The name given is added to `taken`.
-std::string ClaimName(const std::string& wanted, std::set<std::string>& taken);
+// numbered name. The key of the name given is added to `taken`. Keys are
+// NameKey's, or `key_of`'s where paths compare otherwise.
+std::string ClaimName(const std::string& wanted, std::set<std::string>& taken,
+                      const std::function<std::string(const std::string&)>& key_of = NameKey);
 
 // Distinct names for copies wanted in this order: every name wanted once
 // stays; of a shared one, the first wanter keeps it, the others are numbered.

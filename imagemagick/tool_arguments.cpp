@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "imagemagick_names.h"
+
 namespace {
 
 std::optional<long> ParseEdge(const std::string& digits) {
@@ -14,25 +16,12 @@ std::optional<long> ParseEdge(const std::string& digits) {
   return edge;
 }
 
-// ImageMagick fills in %d and the like in an output name; Pixshrink doubles
-// every "%" that the name itself holds.
-std::string UndoubledPercentSigns(const std::string& name) {
-  std::string plain;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    plain += name[i];
-    if (name[i] == '%' && i + 1 < name.size() && name[i + 1] == '%') ++i;
-  }
-  return plain;
-}
-
 }  // namespace
 
 std::string NameAsGiven(const std::string& name) {
   if (name.size() < 3 || name.compare(0, 2, "./") != 0) return name;
   const std::string given = name.substr(2);
-  const std::size_t colon = given.find(':');
-  const bool format_prefix = colon != std::string::npos && colon < given.find_first_of("/\\");
-  return given[0] == '-' || given[0] == '@' || format_prefix ? given : name;
+  return ReadsAsImageMagickSyntax(given) ? given : name;
 }
 
 std::optional<Box> ParseBox(const std::string& geometry) {

@@ -18,8 +18,8 @@ bool IsDroppedFile(const std::string& path, const std::vector<std::string>& item
   return false;
 }
 
-// A file is the same file as itself only when it is there.
-bool FileIsThere(const std::string& path) { return platform::IsSameFile(path, path); }
+// Whether a file is at `path` (a file is the same file as itself only when it is there).
+bool CopyWasMade(const std::string& path) { return platform::IsSameFile(path, path); }
 
 // A file item done earlier in the run, and its copy ("" when it got none).
 struct FileDone {
@@ -111,13 +111,13 @@ bool SaidSameFileAsEarlier(const BatchRun& run, const std::string& item) {
 int ResizeFileItem(BatchRun& run, const std::string& item, const std::string& install_dir,
                    const Preferences& preferences, const std::string& bounding_box) {
   if (SaidSameFileAsEarlier(run, item)) return 0;
-  const std::string wanted = FileOutputPath(item, preferences.OutputSize);
+  const std::string wanted = CopyPathAsCommandWrites(item, preferences.OutputSize);
   const std::string output = ClaimFileOutput(run, wanted);
-  const std::string command = FileCommandTo(install_dir, item, output, bounding_box);
+  const std::string command = FileCommandWithCopyPath(install_dir, item, output, bounding_box);
   const int status = platform::RunCommand(command);
   if (status != 0) {
     // No copy came (a video, a sidecar): its name stays free for a later item.
-    if (!FileIsThere(output)) run.taken_outputs.erase(PathKey(output, run.start_directory));
+    if (!CopyWasMade(output)) run.taken_outputs.erase(PathKey(output, run.start_directory));
     run.files_done.push_back({item, ""});
     return status;
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "copy_names.h"
+#include "imagemagick_names.h"
 
 std::string QuotedWord(const std::string& text) {
   std::string quoted = "\"";
@@ -27,34 +28,25 @@ std::string PlainImageMagickPath(const std::string& item) {
   const bool drive = item.size() >= 2 && std::isalpha(static_cast<unsigned char>(item[0])) &&
                      item[1] == ':';
   if (drive) return item;
-  const std::size_t colon = item.find(':');
-  const bool format_prefix = colon != std::string::npos && colon < item.find_first_of("/\\");
-  return item[0] == '-' || item[0] == '@' || format_prefix ? "./" + item : item;
+  return ReadsAsImageMagickSyntax(item) ? "./" + item : item;
 }
 
-std::string KeepPercentSigns(const std::string& output_path) {
-  std::string kept;
-  for (const char c : output_path) {
-    kept += c;
-    if (c == '%') kept += '%';
-  }
-  return kept;
-}
-
-std::string FileOutputPath(const std::string& item, const std::string& output_size) {
+std::string CopyPathAsCommandWrites(const std::string& item, const std::string& output_size) {
   return OutputPath(PlainImageMagickPath(item), output_size);
 }
 
 std::string FileCommand(const std::string& install_dir, const std::string& item,
                         const std::string& output_size, const std::string& bounding_box) {
-  return FileCommandTo(install_dir, item, FileOutputPath(item, output_size), bounding_box);
+  return FileCommandWithCopyPath(install_dir, item, CopyPathAsCommandWrites(item, output_size),
+                                 bounding_box);
 }
 
-std::string FileCommandTo(const std::string& install_dir, const std::string& item,
-                          const std::string& output_path, const std::string& bounding_box) {
+std::string FileCommandWithCopyPath(const std::string& install_dir, const std::string& item,
+                                    const std::string& output_path,
+                                    const std::string& bounding_box) {
   return install_dir + "convert.exe " + QuotedWord(PlainImageMagickPath(item)) +
          " -filter catrom -resize " + bounding_box + " " +
-         QuotedWord(KeepPercentSigns(output_path));
+         QuotedWord(DoubledPercentSigns(output_path));
 }
 
 std::string SubfolderCommand(const std::string& output_folder) {
@@ -92,10 +84,6 @@ std::string PathKey(const std::string& path, const std::string& directory) {
 
 std::string ClaimOutputPath(const std::string& wanted, const std::string& directory,
                             std::set<std::string>& taken) {
-  std::string output = wanted;
-  for (int number = 2; taken.count(PathKey(output, directory)) != 0; ++number) {
-    output = NumberedName(wanted, number);
-  }
-  taken.insert(PathKey(output, directory));
-  return output;
+  return ClaimName(wanted, taken,
+                   [&directory](const std::string& path) { return PathKey(path, directory); });
 }

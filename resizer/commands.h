@@ -18,11 +18,8 @@ std::string OutputPath(const std::string& item, const std::string& output_size);
 // name gets "./" in front, which makes it a plain path; others stay as they are.
 std::string PlainImageMagickPath(const std::string& item);
 
-// ImageMagick fills in %d and the like in an output name; "%%" is one "%".
-std::string KeepPercentSigns(const std::string& output_path);
-
 // Where the copy of a file item goes, as its command names it.
-std::string FileOutputPath(const std::string& item, const std::string& output_size);
+std::string CopyPathAsCommandWrites(const std::string& item, const std::string& output_size);
 
 // A path as this run compares it with the others: made absolute from
 // `directory` when relative, "\\" as "/", "." and ".." steps resolved, and
@@ -39,10 +36,10 @@ std::string ClaimOutputPath(const std::string& wanted, const std::string& direct
 std::string FileCommand(const std::string& install_dir, const std::string& item,
                         const std::string& output_size, const std::string& bounding_box);
 
-// The same, with the copy going to `output_path` (one of FileOutputPath's
-// names, or a distinct one when that is taken).
-std::string FileCommandTo(const std::string& install_dir, const std::string& item,
-                          const std::string& output_path, const std::string& bounding_box);
+// The same, with the copy going to `output_path` (CopyPathAsCommandWrites's
+// name, or a distinct one when that is taken).
+std::string FileCommandWithCopyPath(const std::string& install_dir, const std::string& item,
+                                    const std::string& output_path, const std::string& bounding_box);
 
 // mkdir FOLDER, run inside the dropped folder.
 std::string SubfolderCommand(const std::string& output_folder);

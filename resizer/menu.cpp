@@ -24,12 +24,12 @@ std::string ReadEntry(const std::string& current, TypedLine& line, bool& too_lon
   std::cout.flush();
   std::string word;
   std::istringstream rest(line.rest);
-  if (ReadWord(rest, word, too_long)) {
+  if (ReadSettingsWord(rest, word, too_long)) {
     line.rest.assign(std::istreambuf_iterator<char>(rest), std::istreambuf_iterator<char>());
     return word;
   }
   line.rest.clear();
-  if (!ReadWord(std::cin, word, too_long)) return current;
+  if (!ReadSettingsWord(std::cin, word, too_long)) return current;
   std::getline(std::cin, line.rest);
   return word;
 }
@@ -38,6 +38,17 @@ std::string ReadEntry(const std::string& current, TypedLine& line, bool& too_lon
 // force: the menu goes on showing the one that is.
 void SaveAndKeep(const Preferences& changed, Preferences& preferences) {
   if (SavePreferences(changed)) preferences = changed;
+}
+
+// Asks whether `shown` is correct; a yes saves `changed` and keeps it.
+void ConfirmAndSave(const std::string& shown, const Preferences& changed, Preferences& preferences,
+                    platform::PendingKey& pending, const char* not_changed) {
+  std::cout << "Is " << shown << " correct (y/n)?  ";
+  if (IsYes(platform::ReadKey(pending))) {
+    SaveAndKeep(changed, preferences);
+  } else {
+    std::cout << not_changed << std::endl;
+  }
 }
 
 void HelpScreen(const Preferences& preferences, const std::string& bounding_box) {
@@ -59,14 +70,9 @@ void SizeScreen(Preferences& preferences, const std::string& bounding_box, Typed
               << std::endl;
     return;
   }
-  std::cout << "Is " << LeadingInteger(entry) << " correct (y/n)?  ";
-  if (IsYes(platform::ReadKey(pending))) {
-    Preferences changed = preferences;
-    changed.OutputSize = size;
-    SaveAndKeep(changed, preferences);
-  } else {
-    std::cout << "Size not changed" << std::endl;
-  }
+  Preferences changed = preferences;
+  changed.OutputSize = size;
+  ConfirmAndSave(std::to_string(LeadingInteger(entry)), changed, preferences, pending, "Size not changed");
 }
 
 void FolderScreen(Preferences& preferences, TypedLine& line, platform::PendingKey& pending) {
@@ -81,14 +87,9 @@ void FolderScreen(Preferences& preferences, TypedLine& line, platform::PendingKe
     std::cout << "Directory not changed: " << EscapedForConsole(problem) << "." << std::endl;
     return;
   }
-  std::cout << "Is " << entry << " correct (y/n)?  ";
-  if (IsYes(platform::ReadKey(pending))) {
-    Preferences changed = preferences;
-    changed.OutputFolder = entry;
-    SaveAndKeep(changed, preferences);
-  } else {
-    std::cout << "Directory not changed" << std::endl;
-  }
+  Preferences changed = preferences;
+  changed.OutputFolder = entry;
+  ConfirmAndSave(entry, changed, preferences, pending, "Directory not changed");
 }
 
 }  // namespace

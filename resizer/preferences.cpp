@@ -9,6 +9,7 @@
 #include "../platform/platform.h"
 #include "install_paths.h"
 #include "preferences_encoding.h"
+#include "windows_names.h"
 
 namespace {
 
@@ -16,14 +17,6 @@ bool IsWhitespace(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices on Windows, with any extension.
-bool IsDeviceName(const std::string& word) {
-  std::string base = word.substr(0, word.find('.'));
-  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
-}
 
 }  // namespace
 
@@ -53,7 +46,7 @@ bool ReadWordFromBuffer(std::istream& in, std::streambuf& buffer, std::string& w
 
 }  // namespace
 
-bool ReadWord(std::istream& in, std::string& word, bool& too_long) {
+bool ReadSettingsWord(std::istream& in, std::string& word, bool& too_long) {
   too_long = false;
   if (!in.good() || in.rdbuf() == nullptr) {
     in.setstate(std::ios::failbit);
@@ -114,7 +107,7 @@ std::string FolderNameProblem(const std::string& word, bool cut_short) {
     }
   }
   if (word.back() == '.') return "the name may not end with a dot (Windows drops it)";
-  if (IsDeviceName(word)) {
+  if (!WindowsDeviceName(word).empty()) {
     return word + " is a Windows device name (CON, PRN, AUX, NUL, COM1-9 and LPT1-9, also "
            "with an extension)";
   }
@@ -140,10 +133,10 @@ Preferences PreferencesFromText(std::istream& in) {
   }
   std::string word;
   bool too_long = false;
-  if (ReadWord(in, word, too_long) && !too_long && !ValidSize(word).empty()) {
+  if (ReadSettingsWord(in, word, too_long) && !too_long && !ValidSize(word).empty()) {
     preferences.OutputSize = ValidSize(word);
   }
-  if (ReadWord(in, word, too_long) && !too_long && IsValidFolderName(word)) {
+  if (ReadSettingsWord(in, word, too_long) && !too_long && IsValidFolderName(word)) {
     preferences.OutputFolder = word;
   }
   return preferences;

@@ -19,7 +19,7 @@ constexpr std::size_t kLongestWord = 255;
 // everything up to the next whitespace or the end; the whitespace stays
 // unread. False when only whitespace was left. A word longer than
 // kLongestWord is consumed whole but kept cut short, with `too_long` set.
-bool ReadWord(std::istream& in, std::string& word, bool& too_long);
+bool ReadSettingsWord(std::istream& in, std::string& word, bool& too_long);
 
 // The value of a word as the size question shows it: an optional sign, then
 // the leading digits; 0 when there are none. Clamped to the int range.
@@ -31,7 +31,7 @@ std::string ValidSize(const std::string& word);
 
 // Which rule `word` breaks as a folder name, said to the user after
 // "Directory not changed: "; "" when it is one plain folder name, safe in an
-// unquoted command word on every system. `cut_short`: the word as ReadWord
+// unquoted command word on every system. `cut_short`: the word as ReadSettingsWord
 // kept it, too long.
 std::string FolderNameProblem(const std::string& word, bool cut_short);
 bool IsValidFolderName(const std::string& word);

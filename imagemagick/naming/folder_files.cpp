@@ -4,15 +4,12 @@
 #include <cctype>
 
 #include "os.h"
+#include "temporary_files.h"
+#include "windows_names.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The adapter's own half-written copies (hidden on POSIX by their dot, and
-// on Windows by an attribute that a killed run may not have set yet) are
-// never a folder's files.
-constexpr char kTemporaryPrefix[] = ".pixshrink-partial-";
 
 // Why an entry that is not a listed file gets no copy; empty for folders and
 // hidden entries, which are not the folder's files at all.
@@ -43,7 +40,9 @@ std::vector<std::string> FolderFiles(const fs::path& folder, std::string& error,
   for (fs::directory_iterator it(folder, failure), end; !failure && it != end;
        it.increment(failure)) {
     const std::string name = adapter_os::PathText(it->path().filename());
-    if (name.rfind(kTemporaryPrefix, 0) == 0) continue;
+    // The adapter's own half-written copies (hidden on POSIX by their dot, and
+    // on Windows by an attribute that a killed run may not have set yet).
+    if (name.rfind(kPartialPrefix, 0) == 0) continue;
     if (adapter_os::IsListedFile(*it)) {
       names.push_back(name);
     } else if (others != nullptr) {
@@ -65,14 +64,9 @@ std::string WindowsNameProblem(const std::string& name) {
     return "Windows programs cannot open a name that ends in a dot or a space";
   }
   // The device names hold with any extension: "CON.jpg" is the console.
-  std::string stem = name.substr(0, name.find('.'));
-  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const bool numbered = stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 ||
-                                             stem.compare(0, 3, "LPT") == 0) &&
-                        stem[3] >= '1' && stem[3] <= '9';
-  if (numbered || stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") {
-    return "Windows programs cannot open a file named after a device (" + stem + ")";
+  const std::string device = WindowsDeviceName(name);
+  if (!device.empty()) {
+    return "Windows programs cannot open a file named after a device (" + device + ")";
   }
   return {};
 }

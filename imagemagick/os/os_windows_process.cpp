@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "os.h"
+#include "temporary_files.h"
 #include "windows_command_line.h"
 #include "windows_text.h"
 
@@ -112,7 +113,8 @@ void ShowTemporaryFiles(const std::vector<std::string>& command) {
     const std::size_t colon = path.find(L':');
     if (colon != std::wstring::npos && colon > 1) path.erase(0, colon + 1);  // "jpg:" but not "C:"
     const std::size_t name = path.find_last_of(L"\\/");
-    if (path.compare(name == std::wstring::npos ? 0 : name + 1, 19, L".pixshrink-partial-") == 0) {
+    const std::wstring prefix = Wide(kPartialPrefix);
+    if (path.compare(name == std::wstring::npos ? 0 : name + 1, prefix.size(), prefix) == 0) {
       Show(path);
     }
   }

@@ -90,7 +90,7 @@ TEST(ClaimOutputPath, NeverTheNameOfADroppedFileInEitherOrder) {
     std::set<std::string> taken;
     for (const char* item : c.items) taken.insert(PathKey(item, "/home/u"));
     for (std::size_t i = 0; i < c.items.size(); ++i) {
-      EXPECT_EQ(ClaimOutputPath(FileOutputPath(c.items[i], "800"), "/home/u", taken), c.copies[i])
+      EXPECT_EQ(ClaimOutputPath(CopyPathAsCommandWrites(c.items[i], "800"), "/home/u", taken), c.copies[i])
           << c.what;
     }
   }

@@ -58,22 +58,22 @@ TEST(PreferencesFromText, ReadsTwoWordsAndKeepsDefaultsForWhatIsMissingOrInvalid
   }
 }
 
-TEST(ReadWord, LeavesTheEndingWhitespaceAndReportsOverlongWords) {
+TEST(ReadSettingsWord, LeavesTheEndingWhitespaceAndReportsOverlongWords) {
   std::istringstream in("  one\ttwo\n" + std::string(1000, 'x') + " three");
   std::string word;
   bool too_long = true;
-  ASSERT_TRUE(ReadWord(in, word, too_long));
+  ASSERT_TRUE(ReadSettingsWord(in, word, too_long));
   EXPECT_EQ(word, "one");
   EXPECT_FALSE(too_long);
   EXPECT_EQ(in.peek(), '\t');
-  ASSERT_TRUE(ReadWord(in, word, too_long));
+  ASSERT_TRUE(ReadSettingsWord(in, word, too_long));
   EXPECT_EQ(word, "two");
-  ASSERT_TRUE(ReadWord(in, word, too_long));
+  ASSERT_TRUE(ReadSettingsWord(in, word, too_long));
   EXPECT_TRUE(too_long);
   EXPECT_EQ(word.size(), kLongestWord);
-  ASSERT_TRUE(ReadWord(in, word, too_long));
+  ASSERT_TRUE(ReadSettingsWord(in, word, too_long));
   EXPECT_EQ(word, "three");
-  EXPECT_FALSE(ReadWord(in, word, too_long));
+  EXPECT_FALSE(ReadSettingsWord(in, word, too_long));
   EXPECT_EQ(word, "three");  // a failed read leaves the target alone
 }
 
