@@ -27,6 +27,10 @@ bool Mentions(const std::string& text, std::initializer_list<const char*> phrase
 
 }  // namespace
 
+bool MentionsTimeLimit(const std::string& imagemagick_errors) {
+  return Mentions(Squeezed(imagemagick_errors), {"time limit exceeded", "TimeLimitExceeded"});
+}
+
 bool MentionsDamage(const std::string& imagemagick_errors) {
   return Mentions(Squeezed(imagemagick_errors),
                   {"corrupt", "premature end", "truncated", "insufficient image data",

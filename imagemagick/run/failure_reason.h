@@ -15,6 +15,9 @@ inline constexpr char kNoReader[] = "a format that the ImageMagick here cannot r
 // (A missing or unreadable source is found out before ImageMagick runs.)
 std::string FailureReason(const std::string& imagemagick_errors, std::uintmax_t source_size);
 
+// True when ImageMagick says that its own time limit ended the run.
+bool MentionsTimeLimit(const std::string& imagemagick_errors);
+
 // True for warnings of a run that succeeded which mean that part of the
 // picture is missing from the copy (a JPEG cut short).
 bool MentionsDamage(const std::string& imagemagick_errors);

@@ -8,6 +8,7 @@
 #include "image_limits.h"
 #include "jpeg_file.h"
 #include "os.h"
+#include "time_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -37,10 +38,13 @@ CopyRecipe RecipeFor(const fs::path& source, const Box& box, const std::string& 
 }
 
 std::vector<std::string> ImageMagickRun(const std::vector<std::string>& imagemagick,
-                                        const std::vector<std::string>& args) {
+                                        const std::vector<std::string>& args,
+                                        std::size_t sources) {
   std::vector<std::string> command = imagemagick;
   const std::vector<std::string> limits = LimitArguments();
   command.insert(command.end(), limits.begin(), limits.end());
+  const std::vector<std::string> time = TimeLimitArguments(SecondsPerSource(), sources);
+  command.insert(command.end(), time.begin(), time.end());
   command.insert(command.end(), args.begin(), args.end());
   return command;
 }
@@ -108,14 +112,17 @@ CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path
   const fs::path temporary = NewTemporaryFile(names, FolderOf(target), ".jpg", why);
   if (temporary.empty()) return {false, "cannot write in the copy's folder: " + why};
 
-  const adapter_os::ToolRun run =
-      adapter_os::RunWithOutputFile(ImageMagickRun(imagemagick, CopyArguments(recipe)), temporary);
+  const int seconds = SecondsPerSource();
+  const adapter_os::ToolRun run = adapter_os::RunWithOutputFile(
+      ImageMagickRun(imagemagick, CopyArguments(recipe)), temporary, adapter_os::TimeLimit{seconds});
 
   CopyOutcome outcome;
   if (adapter_os::StopRequested()) {
     outcome.problem = "stopped";
   } else if (!run.started) {
     outcome.problem = "ImageMagick could not be started: " + run.errors;
+  } else if (run.status != 0 && (run.timed_out || MentionsTimeLimit(run.errors))) {
+    outcome.problem = TookTooLong(seconds);
   } else if (run.status != 0) {
     outcome.problem = FailureReason(run.errors, source_size);
     if (outcome.problem == kDamaged && BeyondImageMagickLimits(imagemagick, source, target, names)) {
