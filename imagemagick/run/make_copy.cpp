@@ -83,6 +83,13 @@ bool BeyondImageMagickLimits(const std::vector<std::string>& imagemagick, const 
   return ExceedsResourceLimits(*size, limits) || BeyondPixelCache(*size, limits);
 }
 
+bool DiskNearlyFull(const fs::path& folder) {
+  constexpr std::uintmax_t kRoomForACopy = 64 * 1024 * 1024;
+  std::error_code error;
+  const fs::space_info space = fs::space(folder, error);
+  return error || space.available < kRoomForACopy;
+}
+
 }  // namespace
 
 std::string ProblemBeforeImageMagick(const fs::path& source, const CopyRecipe& recipe) {
@@ -131,7 +138,12 @@ CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path
   } else if (MentionsDamage(run.errors)) {
     outcome.problem = "damaged image: only part of it could be read";
   } else if (!IsWholeJpeg(temporary)) {
-    outcome.problem = "the copy could not be written whole (is the disk full?)";
+    // ImageMagick ended well and wrote no whole picture: the disk, when it
+    // is (nearly) full; else it made no picture of the source (an SVG that
+    // includes itself).
+    outcome.problem = DiskNearlyFull(FolderOf(target))
+                          ? "the copy could not be written whole (is the disk full?)"
+                          : kDamaged;
   } else {
     fs::rename(temporary, target, error);
     if (error) {
