@@ -9,6 +9,9 @@
 
 inline constexpr char kDamaged[] = "damaged or unreadable image";
 inline constexpr char kTooLarge[] = "too large for ImageMagick's limits here";
+// The file is within the limits, the copy that the box asks for (enlarged) is not.
+inline constexpr char kCopyTooLarge[] =
+    "the copy at this box size would be too large for ImageMagick's limits here";
 inline constexpr char kNotAnImage[] = "not an image";
 inline constexpr char kNoReader[] = "a format that the ImageMagick here cannot read";
 // ImageMagick knows no reader for what it was given: for a file whose first

@@ -51,15 +51,21 @@ std::vector<std::string> ImageMagickRun(const std::vector<std::string>& imagemag
 
 namespace {
 
-// The size the image would have in ImageMagick, read from its header (a JPEG
-// as the decoder reduces it); a 109 KB PNG may declare 30000x30000.
-bool BeyondLimitsFromHeader(const fs::path& source, const CopyRecipe& recipe) {
+// What is beyond the limits, from the header: the image as ImageMagick
+// would hold it (a JPEG as the decoder reduces it; a 109 KB PNG may declare
+// 30000x30000), or the copy that the box asks for (a box of 16000 enlarges
+// a 1200x900 photo to 192 MP). Empty when neither is, or the size is unsaid.
+std::string BeyondLimitsFromHeader(const fs::path& source, const CopyRecipe& recipe) {
   std::ifstream in(source, std::ios::binary);
   const std::optional<Box> size = ImageDimensions(in);
-  if (!size) return false;
-  return BeyondOurLimits(recipe.decode_size
-                             ? JpegDecodedSize(size->width, size->height, recipe.decode_size)
-                             : *size);
+  if (!size || size->width < 1 || size->height < 1) return {};
+  if (BeyondOurLimits(recipe.decode_size
+                          ? JpegDecodedSize(size->width, size->height, recipe.decode_size)
+                          : *size)) {
+    return kTooLarge;
+  }
+  const Box copy = recipe.exact_size ? recipe.size : FitInBox(size->width, size->height, recipe.size);
+  return BeyondOurLimits(copy) ? kCopyTooLarge : std::string();
 }
 
 std::string ReadAll(const fs::path& file) {
@@ -98,8 +104,7 @@ std::string ProblemBeforeImageMagick(const fs::path& source, const CopyRecipe& r
   if (!fs::exists(status)) return "no such file";
   if (fs::is_directory(status)) return "a folder that cannot be opened";
   if (!std::ifstream(source, std::ios::binary)) return "cannot be read here";
-  if (BeyondLimitsFromHeader(source, recipe)) return kTooLarge;
-  return {};
+  return BeyondLimitsFromHeader(source, recipe);
 }
 
 CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path& source,
