@@ -9,6 +9,7 @@
 #include "copy_arguments.h"
 #include "copy_watch.h"
 #include "os.h"
+#include "time_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -20,6 +21,7 @@ struct BatchResult {
   std::vector<std::size_t> made;
   std::vector<std::size_t> alone;
   std::vector<std::size_t> again;
+  std::vector<std::size_t> slow;  // took all their time: no copy
 };
 
 std::string ReadAll(const fs::path& file) {
@@ -88,13 +90,16 @@ BatchRunReport ReportOfRun(const adapter_os::ToolRun& run, const std::vector<Cop
   const std::vector<bool> faulted = FaultsNamed(run.errors, recipes, report.unattributed);
   for (std::size_t i = 0; i < recipes.size(); ++i) {
     BatchCopyReport copy;
-    copy.recorded = ReadAll(files.records[i]) == BatchRecord(i, recipes[i].source);
+    const std::string record = ReadAll(files.records[i]);
+    copy.reached = !record.empty();
+    copy.recorded = record == BatchRecord(i, recipes[i].source);
     // A copy without its record is not looked at: it is not trusted anyway.
     copy.whole = copy.recorded && IsWholeJpeg(files.temporaries[i]);
     copy.faulted = faulted[i];
     report.copies.push_back(copy);
   }
   report.stopped = adapter_os::StopRequested();
+  report.timed_out = run.timed_out && !report.stopped;
   return report;
 }
 
@@ -122,9 +127,14 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
         batch.size(),
         [&files, &recipes](std::size_t i) { return CopyVouchedFor(files, i, recipes[i].source); },
         written);
+    // Each source has its own time: the run may take it once more for each
+    // copy made, so that one slow file is found out as soon as it alone
+    // has had its time.
+    const int seconds = SecondsPerSource();
     run = adapter_os::RunWithOutputFile(
-        ImageMagickRun(imagemagick, BatchArguments(recipes, files.outputs, files.record_names)),
-        files.printed);
+        ImageMagickRun(imagemagick, BatchArguments(recipes, files.outputs, files.record_names),
+                       recipes.size()),
+        files.printed, adapter_os::TimeLimit{seconds, &watch.Made()});
   }
   RemoveFiles({files.printed});
   const BatchRunReport report = ReportOfRun(run, recipes, files);
@@ -144,6 +154,7 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
   for (const std::size_t i : decisions.made) result.made.push_back(batch[i]);
   for (const std::size_t i : decisions.alone) result.alone.push_back(batch[i]);
   for (const std::size_t i : decisions.again) result.again.push_back(batch[i]);
+  for (const std::size_t i : decisions.slow) result.slow.push_back(batch[i]);
   return result;
 }
 
@@ -182,8 +193,11 @@ void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<C
       make_alone(now.front());
     } else {
       BatchResult result = RunBatch(imagemagick, jobs, recipes, now, names, read);
-      fruitless = result.made.empty() ? fruitless + 1 : 0;
+      fruitless = result.made.empty() && result.slow.empty() ? fruitless + 1 : 0;
       for (const std::size_t job : result.made) finished(job, CopyOutcome{true, ""});
+      for (const std::size_t job : result.slow) {
+        finished(job, CopyOutcome{false, TookTooLong(SecondsPerSource())});
+      }
       for (const std::size_t job : result.alone) make_alone(job);
       later.insert(later.begin(), result.again.begin(), result.again.end());
     }

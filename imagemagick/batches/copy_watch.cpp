@@ -7,7 +7,7 @@
 CopyWatch::CopyWatch(std::size_t count, std::function<bool(std::size_t)> made,
                      std::function<void(std::size_t)> written)
     : count_(count), made_(std::move(made)), written_(std::move(written)) {
-  if (written_) thread_ = std::thread(&CopyWatch::Watch, this);
+  thread_ = std::thread(&CopyWatch::Watch, this);
 }
 
 CopyWatch::~CopyWatch() {
@@ -25,7 +25,8 @@ void CopyWatch::Watch() {
     for (std::size_t i = next; i < count_ && !stop_; ++i) {
       if (told[i] || !made_(i)) continue;
       told[i] = true;
-      written_(i);
+      ++made_count_;
+      if (written_) written_(i);
     }
     while (next < count_ && told[next]) ++next;
   }

@@ -10,9 +10,10 @@
 #include <thread>
 #include <vector>
 
-// Calls `written` once for each of `count` copies (by its index) that `made`
-// finds made, from a thread of its own, until the watch ends (which waits
-// for that thread).
+// Calls `written` (when given) once for each of `count` copies (by its
+// index) that `made` finds made, from a thread of its own, until the watch
+// ends (which waits for that thread). Made() counts them: a run's time
+// limit starts again from each copy made.
 class CopyWatch {
  public:
   CopyWatch(std::size_t count, std::function<bool(std::size_t)> made,
@@ -21,6 +22,8 @@ class CopyWatch {
   CopyWatch(const CopyWatch&) = delete;
   CopyWatch& operator=(const CopyWatch&) = delete;
 
+  const std::atomic<std::size_t>& Made() const { return made_count_; }
+
  private:
   void Watch();
 
@@ -28,5 +31,6 @@ class CopyWatch {
   std::function<bool(std::size_t)> made_;
   std::function<void(std::size_t)> written_;
   std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> made_count_{0};
   std::thread thread_;
 };

@@ -169,12 +169,16 @@ std::string ReasonWithoutTrying(FileKind kind) {
 }
 
 std::string ReasonForKind(FileKind kind, const std::string& reason) {
-  const bool unreadable = reason == kDamaged || reason == kNotAnImage || reason == kNoReader;
+  const bool unreadable = reason == kDamaged || reason == kNotAnImage || reason == kNoReader ||
+                          reason == kFormatUnknownHere;
   if (kind == FileKind::kCameraRaw && unreadable) {
     return "a camera raw file that the ImageMagick here cannot read";
   }
-  // An image by its first bytes that ImageMagick calls none is damaged, or
-  // in a format it cannot read here: both unreadable, neither "not an image".
+  // An image by its first bytes that ImageMagick calls none is damaged (its
+  // header spoilt); one whose format it knows no reader for is in a format
+  // that it cannot read here (JPEG XL, HEIC without its library). Neither is
+  // "not an image".
   if (kind == FileKind::kImage && reason == kNotAnImage) return kDamaged;
+  if (reason == kFormatUnknownHere) return kind == FileKind::kImage ? kNoReader : kNotAnImage;
   return reason;
 }

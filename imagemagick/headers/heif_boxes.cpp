@@ -81,6 +81,14 @@ void ReadProperties(const std::string& bytes, const Box& iprp, MetaBoxes& meta) 
           if (kind == "prof" || kind == "rICC") profile = bytes.substr(colr.at, colr.end - colr.at);
         }
         meta.colour_profiles.push_back(profile);
+        std::pair<std::uint32_t, std::uint32_t> size{0, 0};
+        if (property.type == "ispe") {
+          Cursor ispe = Inside(bytes, property, 4);  // past version and flags
+          size.first = static_cast<std::uint32_t>(ispe.Number(4));
+          size.second = static_cast<std::uint32_t>(ispe.Number(4));
+          if (ispe.failed) size = {0, 0};
+        }
+        meta.sizes.push_back(size);
       }
     } else if (child.type == "ipma") {
       Cursor a = Inside(bytes, child);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace heif_boxes {
@@ -61,6 +62,7 @@ struct MetaBoxes {
   std::uint64_t exif_item = 0;
   std::map<std::uint64_t, std::vector<Extent>> locations;  // file offsets only
   std::vector<std::string> colour_profiles;                // by property index - 1
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;  // "ispe", the same way; 0x0 else
   std::map<std::uint64_t, std::vector<std::uint64_t>> properties;  // item -> indexes
 };
 

@@ -36,6 +36,18 @@ std::string PrimaryColourProfile(const MetaBoxes& meta) {
   return {};
 }
 
+// The size of the primary image, which a grid's tiles make up.
+std::pair<std::uint32_t, std::uint32_t> PrimarySize(const MetaBoxes& meta) {
+  const auto own = meta.properties.find(meta.primary);
+  if (own == meta.properties.end()) return {0, 0};
+  for (const std::uint64_t index : own->second) {
+    if (index >= 1 && index <= meta.sizes.size() && meta.sizes[index - 1].first > 0) {
+      return meta.sizes[index - 1];
+    }
+  }
+  return {0, 0};
+}
+
 // The EXIF item holds a 4-byte offset to its TIFF header before the data.
 std::string ExifOf(std::istream& in, const MetaBoxes& meta) {
   const auto where = meta.locations.find(meta.exif_item);
@@ -94,6 +106,9 @@ HeifProfiles ReadHeifProfiles(std::istream& in) {
       const MetaBoxes meta = ReadMeta(bytes, meta_box);
       found.colour_profile = PrimaryColourProfile(meta);
       found.exif = ExifOf(in, meta);
+      const std::pair<std::uint32_t, std::uint32_t> size = PrimarySize(meta);
+      found.width = size.first;
+      found.height = size.second;
       break;
     }
     offset += size;

@@ -3,6 +3,7 @@
 // its own JPEG writer does not mark as EXIF.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <string>
 
@@ -10,6 +11,8 @@ struct HeifProfiles {
   bool is_heif = false;
   std::string colour_profile;  // ICC, empty when the file has none
   std::string exif;            // "Exif\0\0" + TIFF, as a JPEG's APP1 holds it
+  std::uint32_t width = 0;     // the primary image's, from its "ispe"; 0 when unsaid
+  std::uint32_t height = 0;
 };
 
 // From `in` positioned at the file's start.

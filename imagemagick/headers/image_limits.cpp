@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "declared_size.h"
 #include "jpeg_file.h"
 
 namespace {
@@ -51,6 +52,7 @@ std::optional<Box> ImageDimensions(std::istream& in) {
   if (got >= 10 && std::string(reinterpret_cast<char*>(head), 3) == "GIF") {
     return Box{head[6] | (head[7] << 8), head[8] | (head[9] << 8)};
   }
+  if (const std::optional<Box> declared = DeclaredSize(in)) return declared;
   in.clear();
   in.seekg(0);
   return ReadJpegDimensions(in);

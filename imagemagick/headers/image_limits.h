@@ -14,7 +14,8 @@
 
 #include "tool_arguments.h"
 
-// Width and height from a JPEG, PNG or GIF header; nothing for other files.
+// Width and height from the header of a JPEG, PNG, GIF, or of a format
+// that DeclaredSize reads; nothing for other files.
 std::optional<Box> ImageDimensions(std::istream& in);
 
 // "-limit NAME VALUE" for width, height, area, memory, map and disk: a worker

@@ -79,7 +79,7 @@ SourceTraits ReadTiffTraits(std::istream& in) {
 // ImageMagick numbers them. The largest, the deepest colours on a tie.
 SourceTraits ReadIconTraits(std::istream& in) {
   SourceTraits traits;
-  const long count = ReadByte(in) | (ReadByte(in) << 8);
+  const long count = ReadLittleWord(in);
   if (count <= 0 || count > 1024) return traits;
   long long best = -1;
   for (long i = 0; i < count; ++i) {

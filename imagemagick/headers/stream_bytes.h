@@ -16,3 +16,10 @@ inline long ReadWord(std::istream& in) {
   const int low = ReadByte(in);
   return high < 0 || low < 0 ? -1 : (high << 8) | low;
 }
+
+// A little-endian 16-bit word (as icon files keep their numbers); -1 past the end.
+inline long ReadLittleWord(std::istream& in) {
+  const int low = ReadByte(in);
+  const int high = ReadByte(in);
+  return high < 0 || low < 0 ? -1 : (high << 8) | low;
+}

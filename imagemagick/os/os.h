@@ -2,6 +2,8 @@
 // os_windows.cpp. Paths travel as UTF-8 text everywhere else.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,13 +65,22 @@ struct ToolRun {
   bool started = false;
   int status = -1;
   std::string errors;  // what the tool wrote to its standard error, or why it did not start
+  bool timed_out = false;  // ended by the adapter when its time was up
+};
+
+// How long a run may go on: `seconds` from its start, and `seconds` again
+// from each time `progress` (when given) grows, as a batch's copies are
+// made. 0: no limit.
+struct TimeLimit {
+  int seconds = 0;
+  const std::atomic<std::size_t>* progress = nullptr;
 };
 
 // Runs `command` with its standard output written into the existing file
 // `output`, and its standard error collected. Ends the tool early when a
-// stop was requested.
+// stop was requested or its time is up.
 ToolRun RunWithOutputFile(const std::vector<std::string>& command,
-                          const std::filesystem::path& output);
+                          const std::filesystem::path& output, const TimeLimit& limit = {});
 
 // Runs `command` on the shared console and returns its exit status; 127,
 // with a line that says why, when it cannot be started.

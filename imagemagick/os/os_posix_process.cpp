@@ -34,17 +34,40 @@ using Clock = std::chrono::steady_clock;
 // whole stop stays within a second.
 constexpr auto kGraceAfterStop = std::chrono::milliseconds(400);
 
-// Collects the child's standard error until it closes. A stop request ends
-// the child meanwhile: asked first, then killed when it lingers; a helper
-// program that it left holding the pipe does not keep the adapter waiting.
-std::string CollectErrors(int pipe_fd, pid_t child) {
+// Whether the run has gone on past its limit: `limit.seconds` since it
+// began or since its progress last grew.
+class Deadline {
+ public:
+  explicit Deadline(const TimeLimit& limit) : limit_(limit), since_(Clock::now()) {}
+  bool Passed() {
+    if (limit_.seconds <= 0) return false;
+    if (limit_.progress != nullptr && limit_.progress->load() != seen_) {
+      seen_ = limit_.progress->load();
+      since_ = Clock::now();
+    }
+    return Clock::now() - since_ > std::chrono::seconds(limit_.seconds);
+  }
+
+ private:
+  TimeLimit limit_;
+  Clock::time_point since_;
+  std::size_t seen_ = 0;
+};
+
+// Collects the child's standard error until it closes. A stop request, or
+// the run's time being up, ends the child meanwhile: asked first, then
+// killed when it lingers; a helper program that it left holding the pipe
+// does not keep the adapter waiting.
+std::string CollectErrors(int pipe_fd, pid_t child, const TimeLimit& limit, bool& timed_out) {
   std::string errors;
+  Deadline deadline(limit);
   Clock::time_point stopped_at{};
   bool asked = false;
   bool killed = false;
   char buffer[4096];
   for (;;) {
-    if (stop_signal != 0 && !asked) {
+    if (!asked && (stop_signal != 0 || deadline.Passed())) {
+      timed_out = stop_signal == 0;
       kill(child, SIGTERM);
       asked = true;
       stopped_at = Clock::now();
@@ -80,7 +103,7 @@ std::vector<std::string> ImageMagickCommand(const std::string& tool) {
 }
 
 ToolRun RunWithOutputFile(const std::vector<std::string>& command,
-                          const std::filesystem::path& output) {
+                          const std::filesystem::path& output, const TimeLimit& limit) {
   ToolRun run;
   const std::string program = ImageMagickProgram(command[0]);
   if (program.empty()) {
@@ -115,7 +138,7 @@ ToolRun RunWithOutputFile(const std::vector<std::string>& command,
     return run;
   }
   run.started = true;
-  run.errors = CollectErrors(error_pipe[0], child);
+  run.errors = CollectErrors(error_pipe[0], child, limit, run.timed_out);
   close(error_pipe[0]);
   run.status = posix_process::WaitForExit(child);
   return run;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "os.h"
@@ -120,6 +121,43 @@ void ShowTemporaryFiles(const std::vector<std::string>& command) {
   }
 }
 
+// Moves what the pipe holds into `errors` (kept to 64 KiB) without waiting
+// for more: a helper program that ImageMagick left holding the pipe never
+// keeps the adapter waiting.
+void TakeWaiting(HANDLE pipe, std::string& errors) {
+  char buffer[4096];
+  DWORD available = 0;
+  while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+    DWORD n = 0;
+    if (!ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) || n == 0) return;
+    if (errors.size() < 64 * 1024) errors.append(buffer, n);
+  }
+}
+
+// Collects the child's standard error while it runs, and ends it (for good,
+// as Windows has no asking) when its time is up: `limit.seconds` since it
+// began or since its progress last grew.
+void CollectErrors(HANDLE process, HANDLE pipe, const TimeLimit& limit, ToolRun& run) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point since = Clock::now();
+  std::size_t seen = 0;
+  while (WaitForSingleObject(process, 50) == WAIT_TIMEOUT) {
+    TakeWaiting(pipe, run.errors);
+    if (limit.seconds <= 0) continue;
+    if (limit.progress != nullptr && limit.progress->load() != seen) {
+      seen = limit.progress->load();
+      since = Clock::now();
+    }
+    if (Clock::now() - since > std::chrono::seconds(limit.seconds)) {
+      run.timed_out = true;
+      TerminateProcess(process, 1);
+      WaitForSingleObject(process, 2000);
+      break;
+    }
+  }
+  TakeWaiting(pipe, run.errors);
+}
+
 int WaitFor(HANDLE process) {
   WaitForSingleObject(process, INFINITE);
   DWORD status = 1;
@@ -130,7 +168,7 @@ int WaitFor(HANDLE process) {
 }  // namespace
 
 ToolRun RunWithOutputFile(const std::vector<std::string>& command,
-                          const std::filesystem::path& output) {
+                          const std::filesystem::path& output, const TimeLimit& limit) {
   ToolRun run;
   // Opened as it is: truncating by the open itself fails on a hidden file.
   const HANDLE file = CreateFileW(output.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -154,11 +192,7 @@ ToolRun RunWithOutputFile(const std::vector<std::string>& command,
   CloseHandle(input);
   CloseHandle(write_end);
   if (run.started) {
-    char buffer[4096];
-    DWORD n = 0;
-    while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-      if (run.errors.size() < 64 * 1024) run.errors.append(buffer, n);
-    }
+    CollectErrors(process.hProcess, read_end, limit, run);
     run.status = WaitFor(process.hProcess);
     // Ctrl+C reaches ImageMagick too, and may end it before this program's
     // handler has run: its ending so is the stop request itself.

@@ -27,10 +27,61 @@ bool Mentions(const std::string& text, std::initializer_list<const char*> phrase
 
 }  // namespace
 
+bool MentionsTimeLimit(const std::string& imagemagick_errors) {
+  return Mentions(Squeezed(imagemagick_errors), {"time limit exceeded", "TimeLimitExceeded"});
+}
+
+namespace {
+
+// A message without the name it quotes (`NAME'), so that a file called
+// "truncated.jpg" or "profile.jpg" says nothing by its name.
+std::string WithoutQuotedName(const std::string& line) {
+  const std::size_t open = line.find('`');
+  const std::size_t close = line.rfind('\'');
+  if (open == std::string::npos || close == std::string::npos || close < open) return line;
+  return line.substr(0, open) + line.substr(close + 1);
+}
+
+bool LineMentionsDamage(const std::string& line) {
+  const std::string said = Squeezed(WithoutQuotedName(line));
+  return Mentions(said, {"corrupt", "premature end", "truncated", "insufficient image data",
+                         "unexpected end of file", "unexpected end-of-file"}) &&
+         !Mentions(said, {"profile", "exif", "xmp", "iptc", "8bim"});
+}
+
+// ImageMagick reads some formats through a helper program (SVG through
+// Inkscape or rsvg-convert); when there is none, the file that it was to
+// write ("magick-XXXX" in the temporary folder) is missing, or the command
+// could not be run at all.
+bool HelperProgramMissing(const std::string& errors) {
+  const std::string said = Squeezed(errors);
+  if (Mentions(said, {"failed to execute command", "FailedToExecuteCommand"})) return true;
+  std::size_t at = 0;
+  while ((at = errors.find("unable to open ", at)) != std::string::npos) {
+    const std::size_t open = errors.find('`', at);
+    const std::size_t close = open == std::string::npos ? open : errors.find('\'', open);
+    at += 1;
+    if (close == std::string::npos) break;
+    const std::string name = errors.substr(open + 1, close - open - 1);
+    const std::size_t slash = name.find_last_of("/\\");
+    const std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
+    // ImageMagick's own names have no extension; a source's usually has one.
+    if (base.compare(0, 7, "magick-") == 0 && base.find('.') == std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool MentionsDamage(const std::string& imagemagick_errors) {
-  return Mentions(Squeezed(imagemagick_errors),
-                  {"corrupt", "premature end", "truncated", "insufficient image data",
-                   "unexpected end of file", "unexpected end-of-file"});
+  std::size_t start = 0;
+  while (start < imagemagick_errors.size()) {
+    std::size_t end = imagemagick_errors.find('\n', start);
+    if (end == std::string::npos) end = imagemagick_errors.size();
+    if (LineMentionsDamage(imagemagick_errors.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 std::string FailureReason(const std::string& imagemagick_errors, std::uintmax_t source_size) {
@@ -55,10 +106,11 @@ std::string FailureReason(const std::string& imagemagick_errors, std::uintmax_t 
                       "no delegate for this image format", "NoDelegateForThisImageFormat"})) {
     return kNoReader;
   }
+  if (HelperProgramMissing(imagemagick_errors)) return kNoReader;
   if (Mentions(said, {"no decode delegate", "NoDecodeDelegateForThisImageFormat",
-                      "improper image header", "ImproperImageHeader",
                       "unrecognized image format", "UnrecognizedImageFormat"})) {
-    return kNotAnImage;
+    return kFormatUnknownHere;
   }
+  if (Mentions(said, {"improper image header", "ImproperImageHeader"})) return kNotAnImage;
   return kDamaged;
 }

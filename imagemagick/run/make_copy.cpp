@@ -8,6 +8,7 @@
 #include "image_limits.h"
 #include "jpeg_file.h"
 #include "os.h"
+#include "time_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -37,25 +38,34 @@ CopyRecipe RecipeFor(const fs::path& source, const Box& box, const std::string& 
 }
 
 std::vector<std::string> ImageMagickRun(const std::vector<std::string>& imagemagick,
-                                        const std::vector<std::string>& args) {
+                                        const std::vector<std::string>& args,
+                                        std::size_t sources) {
   std::vector<std::string> command = imagemagick;
   const std::vector<std::string> limits = LimitArguments();
   command.insert(command.end(), limits.begin(), limits.end());
+  const std::vector<std::string> time = TimeLimitArguments(SecondsPerSource(), sources);
+  command.insert(command.end(), time.begin(), time.end());
   command.insert(command.end(), args.begin(), args.end());
   return command;
 }
 
 namespace {
 
-// The size the image would have in ImageMagick, read from its header (a JPEG
-// as the decoder reduces it); a 109 KB PNG may declare 30000x30000.
-bool BeyondLimitsFromHeader(const fs::path& source, const CopyRecipe& recipe) {
+// What is beyond the limits, from the header: the image as ImageMagick
+// would hold it (a JPEG as the decoder reduces it; a 109 KB PNG may declare
+// 30000x30000), or the copy that the box asks for (a box of 16000 enlarges
+// a 1200x900 photo to 192 MP). Empty when neither is, or the size is unsaid.
+std::string BeyondLimitsFromHeader(const fs::path& source, const CopyRecipe& recipe) {
   std::ifstream in(source, std::ios::binary);
   const std::optional<Box> size = ImageDimensions(in);
-  if (!size) return false;
-  return BeyondOurLimits(recipe.decode_size
-                             ? JpegDecodedSize(size->width, size->height, recipe.decode_size)
-                             : *size);
+  if (!size || size->width < 1 || size->height < 1) return {};
+  if (BeyondOurLimits(recipe.decode_size
+                          ? JpegDecodedSize(size->width, size->height, recipe.decode_size)
+                          : *size)) {
+    return kTooLarge;
+  }
+  const Box copy = recipe.exact_size ? recipe.size : FitInBox(size->width, size->height, recipe.size);
+  return BeyondOurLimits(copy) ? kCopyTooLarge : std::string();
 }
 
 std::string ReadAll(const fs::path& file) {
@@ -79,6 +89,13 @@ bool BeyondImageMagickLimits(const std::vector<std::string>& imagemagick, const 
   return ExceedsResourceLimits(*size, limits) || BeyondPixelCache(*size, limits);
 }
 
+bool DiskNearlyFull(const fs::path& folder) {
+  constexpr std::uintmax_t kRoomForACopy = 64 * 1024 * 1024;
+  std::error_code error;
+  const fs::space_info space = fs::space(folder, error);
+  return error || space.available < kRoomForACopy;
+}
+
 }  // namespace
 
 std::string ProblemBeforeImageMagick(const fs::path& source, const CopyRecipe& recipe) {
@@ -87,8 +104,7 @@ std::string ProblemBeforeImageMagick(const fs::path& source, const CopyRecipe& r
   if (!fs::exists(status)) return "no such file";
   if (fs::is_directory(status)) return "a folder that cannot be opened";
   if (!std::ifstream(source, std::ios::binary)) return "cannot be read here";
-  if (BeyondLimitsFromHeader(source, recipe)) return kTooLarge;
-  return {};
+  return BeyondLimitsFromHeader(source, recipe);
 }
 
 CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path& source,
@@ -108,14 +124,17 @@ CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path
   const fs::path temporary = NewTemporaryFile(names, FolderOf(target), ".jpg", why);
   if (temporary.empty()) return {false, "cannot write in the copy's folder: " + why};
 
-  const adapter_os::ToolRun run =
-      adapter_os::RunWithOutputFile(ImageMagickRun(imagemagick, CopyArguments(recipe)), temporary);
+  const int seconds = SecondsPerSource();
+  const adapter_os::ToolRun run = adapter_os::RunWithOutputFile(
+      ImageMagickRun(imagemagick, CopyArguments(recipe)), temporary, adapter_os::TimeLimit{seconds});
 
   CopyOutcome outcome;
   if (adapter_os::StopRequested()) {
     outcome.problem = "stopped";
   } else if (!run.started) {
     outcome.problem = "ImageMagick could not be started: " + run.errors;
+  } else if (run.status != 0 && (run.timed_out || MentionsTimeLimit(run.errors))) {
+    outcome.problem = TookTooLong(seconds);
   } else if (run.status != 0) {
     outcome.problem = FailureReason(run.errors, source_size);
     if (outcome.problem == kDamaged && BeyondImageMagickLimits(imagemagick, source, target, names)) {
@@ -124,7 +143,12 @@ CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path
   } else if (MentionsDamage(run.errors)) {
     outcome.problem = "damaged image: only part of it could be read";
   } else if (!IsWholeJpeg(temporary)) {
-    outcome.problem = "the copy could not be written whole (is the disk full?)";
+    // ImageMagick ended well and wrote no whole picture: the disk, when it
+    // is (nearly) full; else it made no picture of the source (an SVG that
+    // includes itself).
+    outcome.problem = DiskNearlyFull(FolderOf(target))
+                          ? "the copy could not be written whole (is the disk full?)"
+                          : kDamaged;
   } else {
     fs::rename(temporary, target, error);
     if (error) {

@@ -32,9 +32,11 @@ CopyRecipe RecipeFor(const std::filesystem::path& source, const Box& box,
 std::string ProblemBeforeImageMagick(const std::filesystem::path& source,
                                      const CopyRecipe& recipe);
 
-// `imagemagick` with the resource limits of every run, then `args`.
+// `imagemagick` with the resource limits of every run, the time limit of a
+// run over `sources` sources among them, then `args`.
 std::vector<std::string> ImageMagickRun(const std::vector<std::string>& imagemagick,
-                                        const std::vector<std::string>& args);
+                                        const std::vector<std::string>& args,
+                                        std::size_t sources = 1);
 
 bool IsWholeJpeg(const std::filesystem::path& file);
 

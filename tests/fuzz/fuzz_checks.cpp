@@ -63,7 +63,8 @@ std::string CheckImageHeader(const std::string& bytes) {
   std::istringstream whole(bytes);
   IsCompleteJpeg(whole);
   std::istringstream header(bytes);
-  ImageDimensions(header);
+  const std::optional<Box> declared = ImageDimensions(header);
+  if (declared && (declared->width < 0 || declared->height < 0)) return "a negative image size";
   std::istringstream source(bytes);
   const SourceTraits traits = ReadSourceTraits(source);
   if (traits.orientation < 1 || traits.orientation > 8) return "an orientation outside 1 to 8";

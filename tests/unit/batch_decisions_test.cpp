@@ -13,17 +13,20 @@ namespace {
 //   p  recorded, but the file is not a whole JPEG
 //   x  no record, and a message names it
 //   r  a good copy whose rename into place fails
+//   o  the record of another image: ImageMagick failed on it and went on
 BatchRunReport Report(const std::string& copies, int status, bool unattributed = false,
-                      bool stopped = false) {
+                      bool stopped = false, bool timed_out = false) {
   BatchRunReport report;
   report.status = status;
   report.unattributed = unattributed;
   report.stopped = stopped;
+  report.timed_out = timed_out;
   for (const char c : copies) {
     BatchCopyReport copy;
     copy.recorded = c == 'c' || c == 'f' || c == 'p' || c == 'r';
     copy.whole = copy.recorded && c != 'p';
     copy.faulted = c == 'f' || c == 'x';
+    copy.reached = copy.recorded || c == 'o';
     report.copies.push_back(copy);
   }
   return report;
@@ -39,6 +42,7 @@ std::string Decide(const std::string& copies, const BatchRunReport& report) {
   for (const std::size_t i : decisions.made) fates[i] = 'M';
   for (const std::size_t i : decisions.alone) fates[i] = 'A';
   for (const std::size_t i : decisions.again) fates[i] = 'G';
+  for (const std::size_t i : decisions.slow) fates[i] = 'S';
   return fates;
 }
 
@@ -71,6 +75,31 @@ TEST(BatchDecisions, KeepsOnlyWhatTheRunVouchesFor) {
   for (const Case& c : cases) {
     EXPECT_EQ(Decide(c.copies, Report(c.copies, c.status, c.unattributed, c.stopped)), c.fates)
         << c.copies << " status " << c.status << ": " << c.why;
+  }
+}
+
+// A run ended when one source had had its time alone: that source gets its
+// reason without a run of its own, which would take as long again; the
+// others keep their copies, or are made again.
+TEST(BatchDecisions, ARunEndedForTimeCostsOnlyTheSlowSource) {
+  struct Case {
+    const char* copies;
+    bool unattributed;
+    const char* fates;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"nnn", false, "SGG", "the first was slow: the rest go again"},
+      {"ccnn", false, "MMSG", "copies made before the slow one are kept"},
+      {"cpnn", false, "MSGG", "a copy begun but not whole when ended: slow while written"},
+      {"conn", false, "MASG", "one it went past failed on its own and goes alone"},
+      {"ccn", false, "MMS", "the last was slow"},
+      {"ccc", false, "MMM", "ended as it finished: every copy is there"},
+      {"cnn", true, "ASG", "a fault that names no one: nothing kept, the slow one known still"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decide(c.copies, Report(c.copies, 143, c.unattributed, false, true)), c.fates)
+        << c.copies << ": " << c.why;
   }
 }
 

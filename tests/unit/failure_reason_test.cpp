@@ -6,7 +6,8 @@
 namespace {
 
 // ImageMagick 6's phrases and ImageMagick 7's tags, one line in plain words
-// for each, whole messages of several lines included.
+// for each, whole messages of several lines included, as shown for a file
+// that has no mark of an image format.
 TEST(FailureReason, ReadsImageMagick6PhrasesAndImageMagick7Tags) {
   const std::pair<const char*, const char*> cases[] = {
       {"convert: no decode delegate for this image format `INI' @ error/constitute.c/ReadImage/594.\n"
@@ -48,9 +49,42 @@ TEST(FailureReason, ReadsImageMagick6PhrasesAndImageMagick7Tags) {
        "cannot be read (permission denied)"},
       {"", kDamaged},
   };
-  for (const auto& [said, reason] : cases) EXPECT_EQ(FailureReason(said, 100), reason) << said;
+  for (const auto& [said, reason] : cases) {
+    EXPECT_EQ(ReasonForKind(FileKind::kUnknown, FailureReason(said, 100)), reason) << said;
+  }
   EXPECT_EQ(FailureReason("", 0), "empty file");
   EXPECT_EQ(FailureReason("convert: improper image header `e.png'\n", 0), "empty file");
+}
+
+// A file whose first bytes name an image format: ImageMagick without a
+// reader for it, or without the helper program it reads it through, cannot
+// read it here; it is neither damaged nor "not an image".
+TEST(FailureReason, AnImageFormatWithoutAReaderHereIsSaidSo) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"convert: no decode delegate for this image format `JXL' @ "
+       "error/constitute.c/ReadImage/594.\n"
+       "convert: no images defined `jpg:-' @ error/convert.c/ConvertImageCommand/3234.\n",
+       kNoReader},
+      {"magick.exe: NoDecodeDelegateForThisImageFormat `JXL' @ error/constitute.c/ReadImage/556.",
+       kNoReader},
+      // Debian's ImageMagick 6 without its SVG module: rsvg-convert is missing.
+      {"convert: unable to open image `/tmp/magick-TaFrNdRAN96eKTYQ5WwPgt9jA4VZsZCs': No such "
+       "file or directory @ error/blob.c/OpenBlob/3014.\n"
+       "convert: unable to open file `/tmp/magick-TaFrNdRAN96eKTYQ5WwPgt9jA4VZsZCs': No such "
+       "file or directory @ error/constitute.c/ReadImage/633.\n",
+       kNoReader},
+      // ImageMagick 7 for Windows: Inkscape is missing.
+      {"convert: FailedToExecuteCommand `\"inkscape\" \"C:/users/u/Temp/magick-32Svhnek\" "
+       "--export-png=\"C:/users/u/Temp/magick-32u8uXhk\"' (-1) @ "
+       "error/delegate.c/ExternalDelegateCommand/478.",
+       kNoReader},
+      {"convert-im6.q16: improper image header `/p/a.png' @ error/png.c/ReadPNGImage/4107.",
+       kDamaged},
+      {"convert: unable to open image `/p/magick-photo.png': No such file or directory", kDamaged},
+  };
+  for (const auto& [said, reason] : cases) {
+    EXPECT_EQ(ReasonForKind(FileKind::kImage, FailureReason(said, 100)), reason) << said;
+  }
 }
 
 // Only warnings that cost part of the picture, in both versions' words.
@@ -62,6 +96,18 @@ TEST(MentionsDamage, PhrasesAndTags) {
       {"magick.exe: CorruptImageWarning `a.jpg'", true},
       {"magick.exe: UnexpectedEndOfFile `a.png'", true},
       {"convert: unable to open configure file `colors.xml'", false},
+      // Metadata that ImageMagick finds corrupt costs the pixels nothing.
+      {"convert: CorruptImageProfile `amp.jpg' (XMP) @ "
+       "warning/profile.c/ValidateXMPProfile/1728.\n", false},
+      {"magick.exe: CorruptImageProfile `xmp' @ warning/profile.c/SetImageProfileInternal/1772.",
+       false},
+      {"convert-im6.q16: corrupt EXIF data `a.jpg'", false},
+      {"convert: CorruptImageProfile `a.jpg' (XMP) @ warning/profile.c/ValidateXMPProfile/1728.\n"
+       "convert: Premature end of JPEG file `a.jpg' @ warning/jpeg.c/JPEGWarningHandler/389.\n",
+       true},
+      // A name says nothing.
+      {"convert: unable to open configure file `truncated corrupt.xml'", false},
+      {"convert: Premature end of JPEG file `/p/profile.jpg'", true},
       {"magick.exe: UnableToOpenConfigureFile `colors.xml' @ "
        "warning/configure.c/GetConfigureOptions/699.\n", false},
       {"", false},

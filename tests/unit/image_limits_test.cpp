@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "image_limits.h"
@@ -53,6 +55,93 @@ TEST(ImageDimensions, FromPngAndGifHeaders) {
 
   std::istringstream text("hello, no image here");
   EXPECT_FALSE(ImageDimensions(text));
+}
+
+std::string Little(unsigned long value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+std::string Big(unsigned long value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string Webp(const std::string& chunk, const std::string& body) {
+  return "RIFF" + Little(4 + 8 + body.size(), 4) + "WEBP" + chunk + Little(body.size(), 4) + body;
+}
+
+std::string Bmp(unsigned long header, long width, long height) {
+  const int bytes = header == 12 ? 2 : 4;
+  return "BM" + std::string(12, '\0') + Little(header, 4) +
+         Little(static_cast<unsigned long>(width), bytes) +
+         Little(static_cast<unsigned long>(height), bytes) + std::string(28, '\0');
+}
+
+// A TIFF (little-endian) whose directories hold only a width and a height.
+std::string TiffOfSizes(const std::vector<std::pair<long, long>>& pictures) {
+  std::string tiff = "II*" + std::string(1, '\0') + Little(8, 4);
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    tiff += Little(2, 2);
+    tiff += Little(0x100, 2) + Little(4, 2) + Little(1, 4) + Little(pictures[i].first, 4);
+    tiff += Little(0x101, 2) + Little(4, 2) + Little(1, 4) + Little(pictures[i].second, 4);
+    tiff += Little(i + 1 < pictures.size() ? tiff.size() + 4 : 0, 4);
+  }
+  return tiff;
+}
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(FUZZ_REGRESSIONS_DIR) + "/image_header/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Each header as the formats' own encoders write it (checked against
+// ImageMagick's identify), and cut short anywhere: a size or none.
+TEST(ImageDimensions, FromEveryHeaderThatDeclaresASize) {
+  const std::string lossy = Webp("VP8 ", std::string("\x50\x0b\x00\x9d\x01\x2a", 6) + Little(16383, 2) +
+                                             Little(0xC000 | 203, 2) + std::string(8, '\0'));
+  const std::string lossless =
+      Webp("VP8L", "\x2f" + Little((300UL) | (202UL << 14), 4) + std::string(8, '\0'));
+  const std::string extended =
+      Webp("VP8X", Little(0x10, 4) + Little(16382, 3) + Little(16382, 3));
+  struct Case {
+    std::string bytes;
+    long width, height;
+    const char* what;
+  };
+  const Case cases[] = {
+      {lossy, 16383, 203, "WebP, lossy: 14 bits, the top two the scale"},
+      {lossless, 301, 203, "WebP, lossless: 14 bits each, less one"},
+      {extended, 16383, 16383, "WebP, extended: the canvas, 24 bits less one"},
+      {Bmp(40, 20000, -30000), 20000, 30000, "BMP, rows top down"},
+      {Bmp(124, 301, 203), 301, 203, "BMP version 5"},
+      {Bmp(12, 640, 480), 640, 480, "BMP of OS/2: 16-bit sizes"},
+      {"8BPS" + Big(1, 2) + std::string(6, '\0') + Big(3, 2) + Big(30000, 4) + Big(20000, 4) +
+           Big(8, 2) + Big(3, 2),
+       20000, 30000, "PSD: height, then width"},
+      {TiffOfSizes({{300, 200}, {12000, 12000}, {40, 30}}), 12000, 12000,
+       "TIFF: its largest picture, which the copy is made of"},
+      {Fixture("adobe-rgb-exif.heic"), 48, 32, "HEIC: the primary image (a grid), not a tile"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.bytes);
+    const std::optional<Box> size = ImageDimensions(in);
+    ASSERT_TRUE(size) << c.what;
+    EXPECT_EQ(size->width, c.width) << c.what;
+    EXPECT_EQ(size->height, c.height) << c.what;
+    // Cut short before the size: none, never a size made of what is missing.
+    for (std::size_t length = 0; length < 26 && length < c.bytes.size(); ++length) {
+      std::istringstream cut(c.bytes.substr(0, length));
+      const std::optional<Box> partial = ImageDimensions(cut);
+      EXPECT_TRUE(!partial || (partial->width >= 0 && partial->height >= 0)) << c.what << length;
+    }
+  }
+  for (const std::string& none : {Bmp(99, 20000, 20000), std::string("BM, my notes"),
+                                  Webp("VP8 ", std::string(4, '\0')), std::string("8BPS")}) {
+    std::istringstream in(none);
+    EXPECT_FALSE(ImageDimensions(in)) << none;
+  }
 }
 
 TEST(BeyondOurLimits, TheLimitsEveryRunGets) {
