@@ -1,5 +1,6 @@
 #include "output_folder.h"
 
+#include "batch_messages.h"
 #include "os.h"
 
 namespace fs = std::filesystem;
@@ -33,8 +34,8 @@ std::string OutputFolderProblem(const fs::path& output, fs::path& resolved) {
     }
   }
   if (fs::equivalent(output, ".", error)) return "it is this folder itself, and copies would replace the originals";
-  const fs::path here = fs::canonical(".", error);
-  const fs::path there = error ? fs::path() : fs::canonical(output, error);
+  const fs::path here = adapter_os::ResolvedFolder(".", error);
+  const fs::path there = error ? fs::path() : adapter_os::ResolvedFolder(output, error);
   if (error) return "where it leads cannot be told (" + error.message() + ")";
   if (IsSameOrAbove(there, here)) {
     return "it is a folder above this one, and copies could replace files there";
@@ -46,8 +47,14 @@ std::string OutputFolderProblem(const fs::path& output, fs::path& resolved) {
     return "it is a link to " + adapter_os::PathText(there) +
            ", outside this folder, and copies could replace files there";
   }
-  // Copies go where the link led when it was checked, even if it changes.
-  if (fs::is_symlink(fs::symlink_status(output, error))) resolved = there;
+  // Copies go to the folder as it was checked, by its full path, so that a
+  // link put in its place later leads them nowhere else. Where ImageMagick
+  // would not write to that path as it stands (a "[" or "%" in a folder
+  // above: no batches), a folder that is no link keeps the name as given.
+  if (IsPlainOutputName(adapter_os::PathText(there)) ||
+      fs::is_symlink(fs::symlink_status(output, error))) {
+    resolved = there;
+  }
   return {};
 }
 

@@ -9,7 +9,7 @@
 // could replace the originals (or files beside them) when it is this folder
 // or one above it, through a link or otherwise, and anything of the user's
 // when it is a link out of this folder. Makes the folder when it is missing.
-// `resolved` is where the copies go: the folder a link led to when checked.
+// `resolved` is where the copies go: the full path of the folder checked.
 std::string OutputFolderProblem(const std::filesystem::path& output,
                                 std::filesystem::path& resolved);
 
