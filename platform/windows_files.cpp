@@ -2,10 +2,6 @@
 
 #include <windows.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "copy_mark.h"
 #include "platform.h"
 #include "windows_text.h"
 
@@ -59,18 +55,6 @@ bool IsSameFile(const std::wstring& a, const std::wstring& b) {
 
 bool IsSameFile(const std::string& a, const std::string& b) {
   return IsSameFile(Wide(a), Wide(b));
-}
-
-bool HoldsOtherThanCopy(const std::string& path) {
-  const std::wstring wide = Wide(path);
-  const DWORD attributes = AttributesOf(wide);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = GetLastError();
-    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
-  }
-  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return true;
-  std::ifstream in(std::filesystem::path(ExtendedPath(wide)), std::ios::binary);
-  return !HoldsCopyMark(in);
 }
 
 bool IsFolder(const std::wstring& path) {
