@@ -12,6 +12,7 @@
 #include "file_kind.h"
 #include "human_size.h"
 #include "jpeg_file.h"
+#include "kept_file.h"
 #include "folder_copies.h"
 #include "make_copy.h"
 #include "os.h"
@@ -54,10 +55,20 @@ void SayCopyMade(const std::string& target) {
                                   std::to_string(size->height) + ", " + HumanSize(bytes) + "\n");
 }
 
-int CopyFile(const std::vector<std::string>& imagemagick, const FileRequest& request) {
+int CopyFile(const std::vector<std::string>& imagemagick, FileRequest request) {
+  // A file of the copy's name that is not a copy (the user's own a_800.jpg)
+  // stays: the copy takes the next free name.
+  const std::string wanted = request.target;
+  request.target = FreeCopyTarget(wanted);
   const CopyOutcome outcome = CopyByKind(imagemagick, request);
   if (adapter_os::StopRequested()) adapter_os::EndAsStopped();
   const std::string source = EscapedForConsole(NameAsGiven(request.source));
+  if (outcome.made && request.target != wanted) {
+    adapter_os::WriteStandardOutput(source + ": copy named " +
+                                    EscapedForConsole(NameAsGiven(request.target)) + ", since " +
+                                    EscapedForConsole(NameAsGiven(wanted)) +
+                                    " is not a copy of Pixshrink's\n");
+  }
   if (outcome.made) SayCopyMade(request.target);
   if (!outcome.made) {
     adapter_os::WriteStandardError(source + ": no copy (" + outcome.problem + ")\n");

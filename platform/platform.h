@@ -61,6 +61,11 @@ std::string CurrentDirectory();
 // spelt (links to folders, case on a disk that ignores it, "..").
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// Whether something is at `path` that no copy may replace: anything but a
+// regular file with the copies' mark (copy_mark.h), such as the user's own
+// photo of that name, a link or a folder.
+bool HoldsOtherThanCopy(const std::string& path);
+
 // A key code that a two-code key press (arrows, function keys) holds back
 // for the next call. Owned by the caller, so nothing lives in globals.
 struct PendingKey {

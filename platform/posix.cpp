@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 
+#include "copy_mark.h"
 #include "platform.h"
 #include "posix_process.h"
 #include "program_search.h"
@@ -112,6 +114,14 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   struct stat second {};
   return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool HoldsOtherThanCopy(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return errno != ENOENT && errno != ENOTDIR;
+  if (!S_ISREG(info.st_mode)) return true;
+  std::ifstream in(path, std::ios::binary);
+  return !HoldsCopyMark(in);
 }
 
 int ReadKey(PendingKey& pending) {

@@ -8,10 +8,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <iostream>
 
+#include "copy_mark.h"
 #include "platform.h"
+#include "windows_files.h"
 #include "windows_text.h"
 
 namespace platform {
@@ -63,6 +67,18 @@ std::string LastErrorText() {
 }
 
 }  // namespace
+
+bool HoldsOtherThanCopy(const std::string& path) {
+  const std::wstring full = ExtendedPath(Wide(path));
+  const DWORD attributes = GetFileAttributesW(full.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return true;
+  std::ifstream in(std::filesystem::path(full), std::ios::binary);
+  return !HoldsCopyMark(in);
+}
 
 bool IsReadOnlyFile(const std::string& host_path) {
   const DWORD attributes = GetFileAttributesW(Wide(host_path).c_str());

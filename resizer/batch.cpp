@@ -71,11 +71,11 @@ int ResizeFolderItem(BatchRun& run, const std::string& item, const std::string& 
   return status;
 }
 
-// The copy's path for a file item: its own name unless a dropped file or an
-// earlier item's copy has it.
+// The copy's path for a file item: its own name unless a dropped file, an
+// earlier item's copy or a file that is not a copy (the user's own) has it.
 std::string ClaimFileOutput(BatchRun& run, const std::string& wanted) {
   std::string output = ClaimOutputPath(wanted, run.start_directory, run.taken_outputs);
-  while (IsDroppedFile(output, run.items)) {
+  while (IsDroppedFile(output, run.items) || platform::HoldsOtherThanCopy(output)) {
     output = ClaimOutputPath(wanted, run.start_directory, run.taken_outputs);
   }
   return output;
@@ -86,10 +86,11 @@ void SayCopyNamed(const BatchRun& run, const std::string& item, const std::strin
                   const std::string& wanted) {
   const bool dropped_item = run.dropped.count(PathKey(wanted, run.start_directory)) != 0 ||
                             IsDroppedFile(wanted, run.items);
+  const char* why = dropped_item                              ? " is a dropped file"
+                    : platform::HoldsOtherThanCopy(wanted) ? " is not a copy of Pixshrink's"
+                                                           : " is the copy of an earlier item";
   std::cout << EscapedForConsole(item) << ": copy named " << ShownCopy(item, output)
-            << ", since " << ShownCopy(item, wanted)
-            << (dropped_item ? " is a dropped file" : " is the copy of an earlier item")
-            << std::endl;
+            << ", since " << ShownCopy(item, wanted) << why << std::endl;
 }
 
 // One file dropped again, by whatever path: it has had its turn. Says so and

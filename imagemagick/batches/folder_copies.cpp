@@ -1,13 +1,17 @@
 #include "folder_copies.h"
 
 #include <filesystem>
+#include <map>
 
 #include "console_text.h"
+#include "copy_names.h"
+#include "copy_rounds.h"
 #include "file_kind.h"
 #include "folder_files.h"
 #include "folder_plan.h"
 #include "folder_progress.h"
 #include "folder_workers.h"
+#include "kept_file.h"
 #include "os.h"
 #include "output_folder.h"
 #include "subfolder_images.h"
@@ -34,21 +38,52 @@ void ShowPlanned(FolderProgress& progress, std::size_t entries, const FolderPlan
                  const std::vector<OtherEntry>& others) {
   progress.on_terminal = adapter_os::CanRedrawLine();
   progress.total = entries;
-  for (const std::string& line : plan.renamed) ShowNote(progress, line);
   for (const OtherEntry& other : others) ShowFinished(progress, other.name, false, other.reason);
   for (std::size_t i = 0; i < plan.refused.size(); ++i) {
     ShowFinished(progress, plan.refused[i], false, plan.reasons[i]);
   }
 }
 
+// The copies of `plan` round by round (see copy_rounds.h), so that a name is
+// given only to a copy that is made, and one left free by a file that got
+// no copy goes to the next file that wants it.
+void CopyInRounds(const std::vector<std::string>& imagemagick, const FolderPlan& plan,
+                  const fs::path& output, const Box& box, FolderProgress& progress) {
+  std::map<std::string, bool> kept;  // NameKey -> IsKeptFile, looked at once
+  const auto is_kept = [&kept, &output](const std::string& name) {
+    const auto known = kept.emplace(NameKey(name), false);
+    if (known.second) known.first->second = IsKeptFile(output / adapter_os::NativePath(name));
+    return known.first->second;
+  };
+  std::map<std::string, std::string> made;
+  std::vector<std::size_t> pending;
+  for (std::size_t i = 0; i < plan.files.size(); ++i) pending.push_back(i);
+  while (!pending.empty() && !adapter_os::StopRequested()) {
+    const NamingRound round = NextNamingRound(plan.files, plan.names, pending, made, is_kept);
+    FolderPlan now;
+    for (std::size_t k = 0; k < round.now.size(); ++k) {
+      now.files.push_back(plan.files[round.now[k]]);
+      now.names.push_back(round.names[k]);
+      now.kinds.push_back(plan.kinds[round.now[k]]);
+    }
+    const std::vector<bool> copied =
+        CopyPlannedFiles(imagemagick, now, round.notes, output, box, progress);
+    for (std::size_t k = 0; k < copied.size(); ++k) {
+      if (copied[k]) made.emplace(NameKey(now.names[k]), now.files[k]);
+    }
+    pending = round.later;
+  }
+}
+
 }  // namespace
 
 int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest& request) {
-  const fs::path output = adapter_os::NativePath(request.output_folder);
-  const std::string problem = OutputFolderProblem(output);
+  fs::path output;
+  const std::string problem =
+      OutputFolderProblem(adapter_os::NativePath(request.output_folder), output);
   if (!problem.empty()) {
     adapter_os::WriteStandardError("No copies made in " + EscapedForConsole(request.output_folder) +
-                                   ": " + problem + ".\n");
+                                   ": " + EscapedForConsole(problem) + ".\n");
     return 1;
   }
   std::string listing_error;
@@ -63,7 +98,7 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
   FolderProgress progress;
   ShowPlanned(progress, listed.size() + others.size(), plan, others);
   if (!plan.files.empty()) {
-    CopyPlannedFiles(imagemagick, plan, output, request.box, progress);
+    CopyInRounds(imagemagick, plan, output, request.box, progress);
     if (adapter_os::StopRequested()) {
       ShowStopped(progress, ShownOutputFolder(request.output_folder));
       adapter_os::EndAsStopped();

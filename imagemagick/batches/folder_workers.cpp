@@ -24,8 +24,10 @@ std::size_t BatchSize(std::size_t remaining, std::size_t workers) {
 
 }  // namespace
 
-void CopyPlannedFiles(const std::vector<std::string>& imagemagick, const FolderPlan& plan,
-                      const fs::path& output, const Box& box, FolderProgress& progress) {
+std::vector<bool> CopyPlannedFiles(const std::vector<std::string>& imagemagick,
+                                   const FolderPlan& plan, const std::vector<std::string>& notes,
+                                   const fs::path& output, const Box& box,
+                                   FolderProgress& progress) {
   const std::vector<std::string>& files = plan.files;
   const std::vector<std::string>& names = plan.names;
   const std::size_t workers =
@@ -33,6 +35,8 @@ void CopyPlannedFiles(const std::vector<std::string>& imagemagick, const FolderP
   // Files the progress line counted as ImageMagick made them; each is
   // written by its batch's watch and read by the same worker after it.
   std::vector<char> counted_ahead(files.size(), 0);
+  // Written by the worker of each file only.
+  std::vector<char> made(files.size(), 0);
   std::mutex queue;
   std::size_t next = 0;
   const auto take_batch = [&](std::size_t& first, std::size_t& count) {
@@ -60,6 +64,9 @@ void CopyPlannedFiles(const std::vector<std::string>& imagemagick, const FolderP
                        outcome.made ? outcome.problem
                                     : ReasonForKind(plan.kinds[first + job], outcome.problem);
                    if (outcome.made) {
+                     made[first + job] = 1;
+                     // A name other than the one wanted is told of a copy that is there.
+                     if (!notes[first + job].empty()) ShowNote(progress, notes[first + job]);
                      std::error_code source_error;
                      std::error_code copy_error;
                      const std::uintmax_t source = fs::file_size(jobs[job].source, source_error);
@@ -84,4 +91,5 @@ void CopyPlannedFiles(const std::vector<std::string>& imagemagick, const FolderP
   for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work, i);
   work(0);
   for (std::thread& thread : threads) thread.join();
+  return std::vector<bool>(made.begin(), made.end());
 }

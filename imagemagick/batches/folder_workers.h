@@ -10,8 +10,11 @@
 #include "folder_progress.h"
 #include "tool_arguments.h"
 
-// Makes the copies of `plan`'s files in `output`, each shown on `progress`
-// as it is settled; returns when all are, or soon after a stop is asked for.
-void CopyPlannedFiles(const std::vector<std::string>& imagemagick, const FolderPlan& plan,
-                      const std::filesystem::path& output, const Box& box,
-                      FolderProgress& progress);
+// Makes the copies of `plan`'s files in `output` under `plan.names`, each
+// shown on `progress` as it is settled, after its line of `notes` when its
+// copy was made and the line is not empty; returns when all are settled, or
+// soon after a stop is asked for, which files got their copy.
+std::vector<bool> CopyPlannedFiles(const std::vector<std::string>& imagemagick,
+                                   const FolderPlan& plan, const std::vector<std::string>& notes,
+                                   const std::filesystem::path& output, const Box& box,
+                                   FolderProgress& progress);

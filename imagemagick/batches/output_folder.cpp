@@ -1,5 +1,6 @@
 #include "output_folder.h"
 
+#include "batch_messages.h"
 #include "os.h"
 
 namespace fs = std::filesystem;
@@ -18,19 +19,41 @@ bool IsSameOrAbove(const fs::path& folder, const fs::path& inner) {
 
 }  // namespace
 
-std::string OutputFolderProblem(const fs::path& output) {
+std::string OutputFolderProblem(const fs::path& output, fs::path& resolved) {
+  resolved = output;
   std::error_code error;
   if (!fs::is_directory(output, error)) {
     // The folder command could not make it: say what stands in its place.
     if (fs::is_symlink(fs::symlink_status(output, error))) return "it is a link to nothing";
     if (fs::exists(fs::symlink_status(output, error))) return "it is a file, not a folder";
-    return "there is no such folder here";
+    // Made here when the folder command's own attempt came to nothing, so
+    // that the reason given is the true one.
+    if (!fs::create_directory(output, error) && !fs::is_directory(output)) {
+      return "the folder could not be made here (" +
+             (error ? error.message() : std::string("no reason given")) + ")";
+    }
   }
   if (fs::equivalent(output, ".", error)) return "it is this folder itself, and copies would replace the originals";
-  const fs::path here = fs::canonical(".", error);
-  const fs::path there = error ? fs::path() : fs::canonical(output, error);
-  if (!error && IsSameOrAbove(there, here)) {
+  const fs::path here = adapter_os::ResolvedFolder(".", error);
+  const fs::path there = error ? fs::path() : adapter_os::ResolvedFolder(output, error);
+  if (error) return "where it leads cannot be told (" + error.message() + ")";
+  if (IsSameOrAbove(there, here)) {
     return "it is a folder above this one, and copies could replace files there";
+  }
+  // A link may lead to a folder inside this one, where copies stay among
+  // the dropped files; never anywhere else, where they could replace
+  // anything of the user's.
+  if (!IsSameOrAbove(here, there)) {
+    return "it is a link to " + adapter_os::PathText(there) +
+           ", outside this folder, and copies could replace files there";
+  }
+  // Copies go to the folder as it was checked, by its full path, so that a
+  // link put in its place later leads them nowhere else. Where ImageMagick
+  // would not write to that path as it stands (a "[" or "%" in a folder
+  // above: no batches), a folder that is no link keeps the name as given.
+  if (IsPlainOutputName(adapter_os::PathText(there)) ||
+      fs::is_symlink(fs::symlink_status(output, error))) {
+    resolved = there;
   }
   return {};
 }

@@ -7,8 +7,11 @@
 
 // Why no copy may be made into `output`; empty when they may. Copies there
 // could replace the originals (or files beside them) when it is this folder
-// or one above it, through a link or otherwise.
-std::string OutputFolderProblem(const std::filesystem::path& output);
+// or one above it, through a link or otherwise, and anything of the user's
+// when it is a link out of this folder. Makes the folder when it is missing.
+// `resolved` is where the copies go: the full path of the folder checked.
+std::string OutputFolderProblem(const std::filesystem::path& output,
+                                std::filesystem::path& resolved);
 
 // The output folder as the summary names it: with the name of the folder
 // that was dropped ("Holiday/resized"), or the whole path of a drive's or

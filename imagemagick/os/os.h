@@ -16,6 +16,11 @@ std::vector<std::string> Arguments(int argc, char* argv[]);
 std::filesystem::path NativePath(const std::string& text);
 std::string PathText(const std::filesystem::path& path);
 
+// The full path of the folder that `path` leads to, every link (and on
+// Windows every junction) followed, as the system itself resolves it; empty,
+// with `error`, when it cannot be told.
+std::filesystem::path ResolvedFolder(const std::filesystem::path& path, std::error_code& error);
+
 // Whether a folder's entry is one of the files its "*.*" means: a regular
 // file (or a link to one) that is not hidden (dot files on POSIX, the hidden
 // and system attributes on Windows). On Windows, names that its programs

@@ -25,6 +25,10 @@ std::filesystem::path NativePath(const std::string& text) { return std::filesyst
 
 std::string PathText(const std::filesystem::path& path) { return path.string(); }
 
+std::filesystem::path ResolvedFolder(const std::filesystem::path& path, std::error_code& error) {
+  return std::filesystem::canonical(path, error);
+}
+
 bool IsListedFile(const std::filesystem::directory_entry& entry) {
   const std::string name = entry.path().filename().string();
   std::error_code ignored;

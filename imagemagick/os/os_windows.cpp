@@ -42,6 +42,38 @@ std::filesystem::path NativePath(const std::string& text) { return std::filesyst
 
 std::string PathText(const std::filesystem::path& path) { return path.u8string(); }
 
+std::filesystem::path ResolvedFolder(const std::filesystem::path& path, std::error_code& error) {
+  // The folder opened, then asked for its path: links and junctions are
+  // followed by the system itself, which a path's text cannot show.
+  const HANDLE folder = CreateFileW(path.wstring().c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    return {};
+  }
+  std::wstring final_path(MAX_PATH, L'\0');
+  DWORD size = GetFinalPathNameByHandleW(folder, final_path.data(),
+                                         static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
+  if (size >= final_path.size()) {
+    final_path.resize(size + 1);
+    size = GetFinalPathNameByHandleW(folder, final_path.data(),
+                                     static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
+  }
+  const DWORD failure = GetLastError();
+  CloseHandle(folder);
+  if (size == 0 || size >= final_path.size()) {
+    error = std::error_code(static_cast<int>(failure), std::system_category());
+    return {};
+  }
+  final_path.resize(size);
+  error.clear();
+  // "\\?\C:\x" is "C:\x", "\\?\UNC\server\x" is "\\server\x".
+  if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + final_path.substr(8);
+  if (final_path.rfind(L"\\\\?\\", 0) == 0) return final_path.substr(4);
+  return final_path;
+}
+
 bool IsListedFile(const std::filesystem::directory_entry& entry) {
   // Asked with the \\?\ prefix, which takes the name as it is: a plain
   // path would mean the device for CON.jpg and lose a trailing dot.

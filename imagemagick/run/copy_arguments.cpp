@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "copy_mark.h"
+
 namespace {
 
 std::string Geometry(const Box& box) {
@@ -46,6 +48,8 @@ void AddCopySteps(const CopyRecipe& recipe, bool& decode_size_set,
   }
   args.insert(args.end(), {"-resize", Geometry(size) + (recipe.exact_size ? "!" : "")});
   AddColourSteps(recipe.steps, args);
+  // A copy is known by its mark: a file of its name without one is the user's.
+  args.insert(args.end(), {"-set", "comment", kCopyMark});
 }
 
 // The adapter runs one ImageMagick per core already; its own threads would

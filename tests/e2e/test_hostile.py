@@ -145,8 +145,61 @@ class HostileInput(E2ETestCase):
         self.assertIn("secret.png: no copy (cannot be read here)", errors)
         self.assertIn("locked: no copy (a folder that cannot be opened)", errors)  # tried as a file
         self.assertIn("Access is denied.", errors)  # mkdir resized in the read-only folder
+        # The folder's line tells the same reason, not that the folder is missing.
+        self.assertIn("No copies made in resized: the folder could not be made here "
+                      "(Permission denied).\n", errors)
+        self.assertNotIn("no such folder", errors)
         self.assertEqual(os.listdir(self.box.path("readonly")), ["a.png"])
         self.assertFalse(os.path.exists(self.box.path("secret_100.jpg")))
+
+    def test_copies_go_only_into_the_dropped_folder(self):
+        # The user's photos in ~/Pictures, which a folder from a stranger links to.
+        pictures = os.path.join(self.box.home, "Pictures")
+        os.makedirs(pictures)
+        for name in ("IMG_0001.jpg", "photo.jpg"):
+            make_image(os.path.join(pictures, name), "600x400", "plasma:fractal")
+
+        def album(name, link, *folders):
+            for folder in folders:
+                os.makedirs(self.box.path(name, folder))
+            for photo in ("IMG_0001.jpg", "photo.jpg"):
+                make_image(self.box.path(name, photo), "300x200")
+            os.symlink(link, self.box.path(name, "resized"))
+
+        cases = [  # name, link, folders inside, items, where the link leads (None: allowed)
+            ("tar", "../../home/Pictures", (), ["tar"], pictures),
+            ("absolute", pictures, (), ["absolute"], pictures),
+            ("sibling", "../b", (), ["sibling", "b"], self.box.path("b")),
+            ("through inside", "inner", (), ["through inside"], pictures),
+            ("inside", "sub/copies", ("sub/copies",), ["inside"], None),
+        ]
+        os.makedirs(self.box.path("b"))
+        make_image(self.box.path("b", "photo.jpg"), "500x500", "plasma:fractal")
+        os.symlink(pictures, self.box.path("inner"))
+        for name, link, folders, items, leads_to in cases:
+            with self.subTest(name):
+                album(name, link, *folders)
+                if name == "through inside":  # a link inside that leads out
+                    os.symlink("../inner", self.box.path(name, "inner"))
+                before = {**snapshot(pictures), **snapshot(self.box.work)}
+                result = self.run_pixshrink(*items)
+                after = {**snapshot(pictures), **snapshot(self.box.work)}
+                self.assertEqual(unchanged(before, after), before, "nothing replaced")
+                self.assertEqual(sorted(os.listdir(pictures)), ["IMG_0001.jpg", "photo.jpg"])
+                if leads_to is None:
+                    self.assertEqual(result.stderr,
+                                     b"A subdirectory or file resized already exists.\n")
+                    self.assertEqual(sorted(os.listdir(self.box.path(name, "sub", "copies"))),
+                                     ["IMG_0001.jpg", "photo.jpg"])
+                    continue
+                self.assertIn(("No copies made in resized: it is a link to %s, outside this "
+                               "folder, and copies could replace files there.\n"
+                               % os.path.realpath(leads_to)).encode(), result.stderr)
+                self.assertEqual(sorted(os.listdir(self.box.path(name))),
+                                 sorted(["IMG_0001.jpg", "photo.jpg", "resized"] +
+                                        (["inner"] if name == "through inside" else [])))
+        # b, dropped after the folder that links to it, got its copy as usual.
+        self.assertEqual(dimensions(self.box.path("b", "resized", "photo.jpg")), "JPEG 100x100")
 
     def test_broken_settings_files_give_the_defaults(self):
         make_image(self.box.path("a.png"), "1000x500")

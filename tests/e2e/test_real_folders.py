@@ -182,6 +182,56 @@ class RealFolders(E2ETestCase):
                 for name in os.listdir(self.box.work):
                     os.remove(self.box.path(name))
 
+    def test_a_copy_replaces_only_an_older_copy(self):
+        # The user's own photos under the copies' names stay; the copies take
+        # the next free name, and the next run replaces those copies only.
+        os.makedirs(self.box.path("album", "resized"))
+        make_image(self.box.path("album", "resized", "photo.jpg"), "1600x1200", "plasma:fractal")
+        make_image(self.box.path("a_100.jpg"), "1600x1200", "plasma:fractal")
+        for run, size, copy in ((1, "400x200", "JPEG 100x50"), (2, "200x400", "JPEG 50x100")):
+            with self.subTest(run=run):
+                make_image(self.box.path("album", "photo.png"), size)
+                make_image(self.box.path("album", "other.png"), size)
+                make_image(self.box.path("a.png"), size)
+                result = self.box.pixshrink("album", "a.png", timeout=300)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr.decode(),
+                                 "A subdirectory or file resized already exists.\n"
+                                 "photo.png: copy named photo (2).jpg, "
+                                 "since photo.jpg is not a copy of Pixshrink's\n")
+                self.assertIn("a.png: copy named a_100 (2).jpg, since a_100.jpg is not a copy "
+                              "of Pixshrink's\n", result.stdout.decode())
+                self.assertIn("2 copies in album/resized", result.stdout.decode())
+                self.assertEqual(sorted(os.listdir(self.box.path("album", "resized"))),
+                                 ["other.jpg", "photo (2).jpg", "photo.jpg"])
+                self.assertEqual(sorted(os.listdir(self.box.work)),
+                                 ["a.png", "a_100 (2).jpg", "a_100.jpg", "album"])
+                for path in (("album", "resized", "photo (2).jpg"),
+                             ("album", "resized", "other.jpg"), ("a_100 (2).jpg",)):
+                    self.assertEqual(dimensions(self.box.path(*path)), copy, path)
+                for path in (("album", "resized", "photo.jpg"), ("a_100.jpg",)):
+                    self.assertEqual(dimensions(self.box.path(*path)), "JPEG 1600x1200", path)
+
+    def test_a_name_left_free_by_a_file_without_copy_goes_to_the_next(self):
+        damaged = b"\xff\xd8\xff\xe0\x00\x10JFIF\x00" + bytes(200)
+        cases = [  # items, the copy made and its size, the console's lines
+            (["album"], ("album", "resized", "a.jpg"), "1 copy in album/resized; 1 file got none."),
+            (["a.jpg", "a.png"], ("a_100.jpg",), "converting: a.png"),
+        ]
+        for items, copy, line in cases:
+            with self.subTest(items=items):
+                where = "album" if items == ["album"] else ""
+                self.box.make_file(where, "a.jpg", data=damaged)
+                make_image(self.box.path(where, "a.png"), "400x200")
+                result = self.drop(*items)
+                shown = sizes_left_out(result.stdout.decode()) + result.stderr.decode()
+                self.assertIn("a.jpg: no copy (", shown)
+                self.assertIn(line, shown)
+                self.assertNotIn("copy named", shown)
+                self.assertEqual(dimensions(self.box.path(*copy)), "JPEG 100x50")
+                self.assertFalse(os.path.exists(self.box.path(*copy[:-1], "a (2).jpg")))
+                self.assertFalse(os.path.exists(self.box.path(*copy[:-1], "a_100 (2).jpg")))
+
     def test_an_output_folder_above_the_dropped_one_is_refused(self):
         for folder in (("P", "sub"), ("Q",)):
             os.makedirs(self.box.path(*folder))

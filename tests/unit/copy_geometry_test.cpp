@@ -2,6 +2,7 @@
 
 #include "copy_arguments.h"
 #include "copy_geometry.h"
+#include "copy_mark.h"
 
 namespace {
 
@@ -79,14 +80,17 @@ TEST(BatchArguments, EachCopyRecordsTheImageItWasMadeOf) {
   const std::vector<std::string> expected = {
       "-limit", "thread", "1",
       "(", "/p/a.png[0]", "null:", "-delete", "1", "-background", "#FFFFFF", "-alpha", "remove",
-      "-resize", "100x100", "-set", "pixshrink-record", "\x1e" "0\t%i\x1f",
+      "-resize", "100x100", "-set", "comment", kCopyMark, "-set", "pixshrink-record",
+      "\x1e" "0\t%i\x1f",
       "-format", "%[pixshrink-record]", "-write", "info:r/.t3.txt", "-write", "jpg:r/.t0.jpg", "+delete", ")",
       "(", "-define", "jpeg:size=200x150", "/p/b.jpg[0]", "null:", "-delete", "1", "-background",
-      "#FFFFFF", "-alpha", "remove", "-resize", "100x75!", "-set", "pixshrink-record",
+      "#FFFFFF", "-alpha", "remove", "-resize", "100x75!", "-set", "comment", kCopyMark,
+      "-set", "pixshrink-record",
       "\x1e" "1\t%i\x1f", "-format", "%[pixshrink-record]", "-write", "info:r/.t4.txt",
       "-write", "jpg:r/.t1.jpg", "+delete", ")",
       "(", "+define", "jpeg:size", "/p/a.png[0]", "null:", "-delete", "1", "-background",
-      "#FFFFFF", "-alpha", "remove", "-resize", "100x100", "-set", "pixshrink-record",
+      "#FFFFFF", "-alpha", "remove", "-resize", "100x100", "-set", "comment", kCopyMark,
+      "-set", "pixshrink-record",
       "\x1e" "2\t%i\x1f", "-format", "%[pixshrink-record]", "-write", "info:r/.t5.txt",
       "-write", "jpg:r/.t2.jpg", ")",
       "null:"};

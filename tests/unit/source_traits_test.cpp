@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "copy_arguments.h"
+#include "copy_mark.h"
 #include "source_traits.h"
 #include "tiff_directory.h"
 
@@ -238,7 +239,10 @@ TEST(WithUprightOrientation, SetsTheFirstDirectorysOrientationOnly) {
 std::vector<std::string> Steps(const SourceSteps& steps, bool exact) {
   CopyRecipe recipe{"/p/a.jpg", std::nullopt, "", Box{800, 533}, exact, steps};
   std::vector<std::string> args = CopyArguments(recipe);
-  return std::vector<std::string>(args.begin() + 3, args.end() - 1);  // past "-limit thread 1"
+  // Every copy ends with its mark, before it is written.
+  EXPECT_EQ(std::vector<std::string>(args.end() - 4, args.end()),
+            (std::vector<std::string>{"-set", "comment", kCopyMark, "jpg:-"}));
+  return std::vector<std::string>(args.begin() + 3, args.end() - 4);  // past "-limit thread 1"
 }
 
 TEST(CopyArguments, StepsOnlyForWhatTheSourceNeeds) {

@@ -477,6 +477,41 @@ class UnderWine(unittest.TestCase):
             with open(os.path.join(h, name), "rb") as f:
                 self.assertEqual(f.read(), data, name)
 
+    def test_copies_go_only_where_they_belong_and_replace_only_copies(self):
+        # The user's photos, which a folder from a stranger links to.
+        pictures = host("C:\\links\\Pictures")
+        make_image(os.path.join(pictures, "IMG_0001.jpg"), "600x400", "plasma:fractal")
+        for album, link in (("out", "../Pictures"), ("in", "sub")):
+            make_image(host("C:\\links\\%s\\IMG_0001.jpg" % album), "300x200", "xc:red")
+            os.symlink(link, host("C:\\links\\%s\\resized" % album))
+        os.makedirs(host("C:\\links\\in\\sub"))
+        # The user's own photos under the copies' names.
+        make_image(host("C:\\links\\in\\sub\\photo.jpg"), "1600x1200", "plasma:fractal")
+        make_image(host("C:\\links\\in\\photo.png"), "400x200", "xc:blue")
+        make_image(host("C:\\links\\a_800.jpg"), "1600x1200", "plasma:fractal")
+        make_image(host("C:\\links\\a.png"), "400x200", "xc:green")
+        before = snapshot(host("C:\\links"))
+
+        for run in (1, 2):  # the second replaces the copies of the first only
+            status, out = wine(PIXSHRINK, "C:\\links\\out", "C:\\links\\in",
+                               "C:\\links\\a.png")
+
+            self.assertEqual(status, 1, out)
+            self.assertIn("No copies made in resized: it is a link to C:\\links\\Pictures, "
+                          "outside this folder, and copies could replace files there.\n", out)
+            self.assertIn("photo.png: copy named photo (2).jpg, since photo.jpg is not a copy "
+                          "of Pixshrink's\n", out)
+            self.assertIn("C:\\links\\a.png: copy named C:\\links\\a_800 (2).jpg, since "
+                          "C:\\links\\a_800.jpg is not a copy of Pixshrink's\n", out)
+            self.assertEqual(unchanged(before, snapshot(host("C:\\links"))), before)
+            self.assertEqual(os.listdir(pictures), ["IMG_0001.jpg"])
+            self.assertEqual(sorted(os.listdir(host("C:\\links\\in\\sub"))),
+                             ["IMG_0001.jpg", "photo (2).jpg", "photo.jpg"])
+            self.assertEqual(identify(host("C:\\links\\in\\sub\\photo (2).jpg")),
+                             "JPEG 800x400")
+            self.assertEqual(identify(host("C:\\links\\a_800 (2).jpg")), "JPEG 800x400")
+            self.assertFalse(os.path.exists(host("C:\\links\\a_800 (3).jpg")))
+
     def test_a_memory_cards_top_folder_is_named_in_the_summary(self):
         card = os.path.join(PREFIX["root"], "card")  # the card, mounted as drive E:
         make_image(os.path.join(card, "IMG_0001.JPG"), "300x200", "xc:red")

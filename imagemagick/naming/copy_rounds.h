@@ -1,0 +1,30 @@
+// Names for a folder's copies, given round by round, so that a name is
+// promised only to a copy that is then made: a file whose copy would take a
+// numbered name waits until the file that wants the plain name has had its
+// turn, and takes that name when it got no copy. No copy takes the name of a
+// file there that is not a copy (it lacks the copies' mark).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct NamingRound {
+  std::vector<std::size_t> now;     // positions whose copies are made in this round
+  std::vector<std::string> names;   // their copy names
+  std::vector<std::string> notes;   // why a name is not the one wanted; "" when it is
+  std::vector<std::size_t> later;   // positions that wait for the next round
+};
+
+// `files` and the copy names they want (FolderCopyName), in the order that
+// names are handed out; `pending` the positions not yet tried, in that
+// order (ascending positions); `made` the copies made so far (NameKey of the name -> its source);
+// `kept(name)` whether a file of that name is there that no copy may
+// replace.
+NamingRound NextNamingRound(const std::vector<std::string>& files,
+                            const std::vector<std::string>& wanted,
+                            const std::vector<std::size_t>& pending,
+                            const std::map<std::string, std::string>& made,
+                            const std::function<bool(const std::string&)>& kept);
