@@ -16,10 +16,12 @@ namespace {
 // Files per ImageMagick process: half of what remains per worker, so that a
 // folder starts a handful of processes (each costs its start-up and its first
 // touch of fresh memory), yet the shares shrink towards the end and every
-// worker has work until the last.
+// worker has work until the last. At least two: a process of its own costs
+// about as much CPU as a 2 MP photo, and the last shares of one file each
+// cost a folder of 30 photos a tenth of its CPU for no gain in time.
 std::size_t BatchSize(std::size_t remaining, std::size_t workers) {
   const std::size_t share = (remaining + 2 * workers - 1) / (2 * workers);
-  return std::min<std::size_t>(remaining, std::max<std::size_t>(share, 1));
+  return std::min<std::size_t>(remaining, std::max<std::size_t>(share, 2));
 }
 
 }  // namespace

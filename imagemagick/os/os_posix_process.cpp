@@ -1,6 +1,7 @@
 // POSIX side of the adapter, its processes: ImageMagick started as a child
-// that dies with the adapter, signals (and, on Linux, the end of the parent)
-// for stop. The stop state lives here, beside the handler that sets it.
+// that dies with the adapter, in its own environment (child_environment.h);
+// signals (and, on Linux, the end of the parent) for stop. The stop state
+// lives here, beside the handler that sets it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,15 +9,22 @@
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
+#ifdef __GLIBC__
+#include <gnu/libc-version.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
+#include "child_environment.h"
 #include "os.h"
 #include "posix_process.h"
 #include "program_search.h"
+
+extern char** environ;
 
 namespace adapter_os {
 
@@ -93,6 +101,32 @@ std::string ImageMagickProgram(const std::string& name) {
   return posix_process::FindProgram(name);
 }
 
+// Read at each start: a few microseconds beside the start itself, and no
+// state shared between the workers.
+HugePageHost ReadHugePageHost() {
+  HugePageHost host;
+  std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+  if (!std::getline(mode, host.transparent_huge_pages)) host.transparent_huge_pages.clear();
+#ifdef __GLIBC__
+  // The adapter is built against the glibc of the system its package is for.
+  host.glibc_version = gnu_get_libc_version();
+#endif
+  return host;
+}
+
+// ImageMagick's environment, held for as long as the start needs it.
+struct ChildEnvironment {
+  std::vector<std::string> entries;
+  std::vector<char*> pointers;
+};
+
+void ComposeEnvironment(ChildEnvironment& child) {
+  std::vector<std::string> parent;
+  for (char** entry = environ; *entry != nullptr; ++entry) parent.emplace_back(*entry);
+  child.entries = ImageMagickEnvironment(parent, ReadHugePageHost());
+  child.pointers = posix_process::ArgumentVector(child.entries);
+}
+
 }  // namespace
 
 std::vector<std::string> ImageMagickCommand(const std::string& tool) {
@@ -129,6 +163,9 @@ ToolRun RunWithOutputFile(const std::vector<std::string>& command,
   options.output = output_fd;
   options.error = error_pipe[1];
   options.dies_with_starter = true;
+  ChildEnvironment environment;
+  ComposeEnvironment(environment);
+  options.environment = environment.pointers.data();
   const pid_t child = posix_process::StartProgram(program, command, options, run.errors);
   close(output_fd);
   close(input_fd);
@@ -147,9 +184,13 @@ ToolRun RunWithOutputFile(const std::vector<std::string>& command,
 int RunOnConsole(const std::vector<std::string>& command) {
   const std::string program = ImageMagickProgram(command[0]);
   std::string why = command[0] + ": not found on PATH";
+  ChildEnvironment environment;
+  ComposeEnvironment(environment);
+  posix_process::StartOptions options;
+  options.environment = environment.pointers.data();
   const pid_t child = program.empty()
                           ? -1
-                          : posix_process::StartProgram(program, command, {}, why);
+                          : posix_process::StartProgram(program, command, options, why);
   if (child < 0) {
     WriteStandardError("ImageMagick could not be started: " + why + "\n");
     return 127;

@@ -1,9 +1,10 @@
 """The real ImageMagick from Debian's packages, through the shipped adapter."""
 import os
 import shutil
+import subprocess
 import unittest
 
-from harness import E2ETestCase, digest, dimensions, file_call, make_image
+from harness import PIXSHRINK, E2ETestCase, digest, dimensions, file_call, make_image
 
 
 class RealImageMagick(E2ETestCase):
@@ -44,6 +45,84 @@ class RealImageMagick(E2ETestCase):
         self.assertEqual(result.stderr, b"notes.txt: no copy (not an image)\n"
                                         b"nothing.png: no copy (no such file)\n")
         self.assertFalse(os.path.exists(self.box.path("nothing_800.jpg")))
+
+
+def huge_pages_help():
+    """Whether the kernel gives transparent huge pages and glibc knows the tunable."""
+    try:
+        with open("/sys/kernel/mm/transparent_hugepage/enabled") as f:
+            mode = f.read()
+    except OSError:
+        return False
+    library, _, version = os.confstr("CS_GNU_LIBC_VERSION").partition(" ")
+    numbers = tuple(int(n) for n in version.split(".")[:2])
+    return ("[always]" in mode or "[madvise]" in mode) and library == "glibc" and numbers >= (2, 35)
+
+
+class ImageMagicksEnvironment(E2ETestCase):
+    """ImageMagick runs with malloc on huge pages where they help; the user's
+    own glibc tunables stay, a choice of huge pages included."""
+
+    def setUp(self):
+        super().setUp()
+        self.box.install_adapter()
+        make_image(self.box.path("wide.png"), "1600x1200", "plasma:fractal")
+        for i, pattern in enumerate(("plasma:fractal", "gradient:red-blue", "plasma:fractal")):
+            make_image(self.box.path("album", "p%d.jpg" % i), "1632x1224", pattern)
+
+    def run_with_tunables(self, tunables, record=None):
+        """Runs Pixshrink on a file and a folder with GLIBC_TUNABLES as given
+        (None: unset); with `record`, each ImageMagick run first appends its
+        GLIBC_TUNABLES there. Returns the copies' digests by name."""
+        env = self.box.env()
+        env.pop("GLIBC_TUNABLES", None)
+        if tunables is not None:
+            env["GLIBC_TUNABLES"] = tunables
+        if record:
+            tools = os.path.join(self.box.root, "tools")
+            os.makedirs(tools, exist_ok=True)
+            for name in ("convert-im6.q16", "convert-im6.q16hdri", "convert"):
+                real = shutil.which(name)
+                if not real:
+                    continue
+                with open(os.path.join(tools, name), "w") as f:
+                    f.write('#!/bin/sh\necho "${GLIBC_TUNABLES-unset}" >> "%s"\nexec "%s" "$@"\n'
+                            % (record, real))
+                os.chmod(os.path.join(tools, name), 0o755)
+            env["PATH"] = tools + os.pathsep + env["PATH"]
+        for copy in ("wide_800.jpg", "album/resized"):
+            shutil.rmtree(self.box.path(copy), ignore_errors=True)
+            if os.path.isfile(self.box.path(copy)):
+                os.remove(self.box.path(copy))
+        result = subprocess.run([PIXSHRINK, "wide.png", "album"], cwd=self.box.work, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        copies = {"wide_800.jpg": digest(self.box.path("wide_800.jpg"))}
+        for name in os.listdir(self.box.path("album", "resized")):
+            copies[name] = digest(self.box.path("album", "resized", name))
+        return copies
+
+    def test_every_run_gets_huge_pages_unless_the_user_chose(self):
+        added = ":glibc.malloc.hugetlb=1" if huge_pages_help() else ""
+        cases = [  # the user's GLIBC_TUNABLES, what ImageMagick gets
+            (None, added[1:] or "unset"),
+            ("glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"),
+            ("glibc.malloc.arena_max=4", "glibc.malloc.arena_max=4" + added),
+        ]
+        for i, (tunables, expected) in enumerate(cases):
+            with self.subTest(tunables):
+                record = os.path.join(self.box.root, "tunables-%d.log" % i)
+                self.run_with_tunables(tunables, record)
+                with open(record) as f:
+                    seen = f.read().split("\n")[:-1]
+                self.assertGreaterEqual(len(seen), 2, "a file item and a folder batch")
+                self.assertEqual(set(seen), {expected})
+
+    def test_copies_are_the_same_with_huge_pages_and_without(self):
+        with_them = self.run_with_tunables(None)
+        without = self.run_with_tunables("glibc.malloc.hugetlb=0")
+        self.assertEqual(len(with_them), 4)
+        self.assertEqual(with_them, without)
 
 
 class WithoutAnInstall(E2ETestCase):

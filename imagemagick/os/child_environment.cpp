@@ -1,0 +1,64 @@
+#include "child_environment.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr char kTunables[] = "GLIBC_TUNABLES=";
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The first two numbers of a version ("2.36" -> 236 with minor < 100).
+long VersionNumber(const std::string& version) {
+  char* end = nullptr;
+  const long major = std::strtol(version.c_str(), &end, 10);
+  if (end == version.c_str() || *end != '.') return 0;
+  const long minor = std::strtol(end + 1, nullptr, 10);
+  return major * 100 + minor;
+}
+
+// Whether the tunable list ("a=1:b=2") names `tunable`, whatever its value.
+bool NamesTunable(const std::string& list, const std::string& tunable) {
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string item = list.substr(start, end - start);
+    if (item.substr(0, item.find('=')) == tunable) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool HugePagesHelp(const HugePageHost& host) {
+  const std::string& mode = host.transparent_huge_pages;
+  const bool kernel_gives = mode.find("[always]") != std::string::npos ||
+                            mode.find("[madvise]") != std::string::npos;
+  return kernel_gives && VersionNumber(host.glibc_version) >= 235;
+}
+
+void AddGlibcTunable(std::vector<std::string>& environment, const std::string& tunable,
+                     const std::string& value) {
+  const std::string setting = tunable + "=" + value;
+  for (std::string& entry : environment) {
+    if (!StartsWith(entry, kTunables)) continue;
+    const std::string list = entry.substr(sizeof kTunables - 1);
+    if (NamesTunable(list, tunable)) return;
+    entry = kTunables + (list.empty() ? setting : list + ":" + setting);
+    return;
+  }
+  environment.push_back(kTunables + setting);
+}
+
+std::vector<std::string> ImageMagickEnvironment(const std::vector<std::string>& parent,
+                                                const HugePageHost& host) {
+  std::vector<std::string> child = parent;
+  // Each ImageMagick process touches its memory afresh: on huge pages that
+  // is a fraction of the page faults, and the copies are the same.
+  if (HugePagesHelp(host)) AddGlibcTunable(child, "glibc.malloc.hugetlb", "1");
+  return child;
+}

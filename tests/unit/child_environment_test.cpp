@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "child_environment.h"
+
+namespace {
+
+const HugePageHost kDebian12{"always [madvise] never", "2.36"};
+
+TEST(HugePagesHelp, OnlyWhereTheKernelGivesThemAndGlibcKnowsTheTunable) {
+  struct Case {
+    HugePageHost host;
+    bool help;
+  };
+  const Case cases[] = {
+      {kDebian12, true},
+      {{"[always] madvise never", "2.36"}, true},
+      {{"always madvise [never]", "2.36"}, false},
+      {{"", "2.36"}, false},  // unreadable
+      {{"always [madvise] never", "2.35"}, true},
+      {{"always [madvise] never", "2.34"}, false},
+      {{"always [madvise] never", "2.31"}, false},
+      {{"always [madvise] never", "2.100"}, true},
+      {{"always [madvise] never", "3.0"}, true},
+      {{"always [madvise] never", ""}, false},  // not glibc
+      {{"always [madvise] never", "unknown"}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HugePagesHelp(c.host), c.help)
+        << "'" << c.host.transparent_huge_pages << "' glibc '" << c.host.glibc_version << "'";
+  }
+}
+
+TEST(ImageMagickEnvironment, AddsHugePagesKeepingWhatTheUserSet) {
+  struct Case {
+    std::vector<std::string> parent;
+    HugePageHost host;
+    std::vector<std::string> child;
+  };
+  const std::string on = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
+  const Case cases[] = {
+      {{"PATH=/usr/bin", "HOME=/home/a"}, kDebian12, {"PATH=/usr/bin", "HOME=/home/a", on}},
+      {{}, kDebian12, {on}},
+      {{"GLIBC_TUNABLES="}, kDebian12, {on}},
+      // The user's other tunables stay, in their order.
+      {{"GLIBC_TUNABLES=glibc.malloc.arena_max=2:glibc.malloc.check=0", "X=1"},
+       kDebian12,
+       {"GLIBC_TUNABLES=glibc.malloc.arena_max=2:glibc.malloc.check=0:glibc.malloc.hugetlb=1",
+        "X=1"}},
+      // The user's own choice of huge pages stands, whatever it is.
+      {{"GLIBC_TUNABLES=glibc.malloc.hugetlb=0"}, kDebian12,
+       {"GLIBC_TUNABLES=glibc.malloc.hugetlb=0"}},
+      {{"GLIBC_TUNABLES=glibc.malloc.check=0:glibc.malloc.hugetlb=2"}, kDebian12,
+       {"GLIBC_TUNABLES=glibc.malloc.check=0:glibc.malloc.hugetlb=2"}},
+      {{"GLIBC_TUNABLES=glibc.malloc.hugetlb"}, kDebian12, {"GLIBC_TUNABLES=glibc.malloc.hugetlb"}},
+      // Names that only begin alike are other tunables, or other variables.
+      {{"GLIBC_TUNABLES=glibc.malloc.hugetlbx=0"}, kDebian12,
+       {"GLIBC_TUNABLES=glibc.malloc.hugetlbx=0:glibc.malloc.hugetlb=1"}},
+      {{"GLIBC_TUNABLESX=glibc.malloc.hugetlb=0"}, kDebian12,
+       {"GLIBC_TUNABLESX=glibc.malloc.hugetlb=0", on}},
+      {{"X=glibc.malloc.hugetlb=0"}, kDebian12, {"X=glibc.malloc.hugetlb=0", on}},
+      // Where huge pages cannot help, nothing changes.
+      {{"PATH=/usr/bin"}, {"always madvise [never]", "2.36"}, {"PATH=/usr/bin"}},
+      {{"PATH=/usr/bin", "GLIBC_TUNABLES=glibc.malloc.check=0"},
+       {"always [madvise] never", "2.31"},
+       {"PATH=/usr/bin", "GLIBC_TUNABLES=glibc.malloc.check=0"}},
+  };
+  for (const Case& c : cases) {
+    std::string parent;
+    for (const std::string& entry : c.parent) parent += entry + " ";
+    EXPECT_EQ(ImageMagickEnvironment(c.parent, c.host), c.child) << parent;
+  }
+}
+
+}  // namespace
