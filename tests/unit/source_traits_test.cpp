@@ -236,7 +236,7 @@ TEST(WithUprightOrientation, SetsTheFirstDirectorysOrientationOnly) {
 }
 
 std::vector<std::string> Steps(const SourceSteps& steps, bool exact) {
-  CopyRecipe recipe{"/p/a.jpg", std::nullopt, "", Box{800, 533}, exact, steps};
+  CopyRecipe recipe{"/p/a.jpg", std::nullopt, "", Box{800, 533}, exact, steps, {}, {}};
   std::vector<std::string> args = CopyArguments(recipe);
   return std::vector<std::string>(args.begin() + 3, args.end() - 1);  // past "-limit thread 1"
 }
