@@ -33,6 +33,8 @@ struct StartOptions {
   bool dies_with_starter = false;
   // Null: this process's environment.
   char* const* environment = nullptr;
+  // Null: this process's current folder.
+  const char* working_directory = nullptr;
 };
 
 // Starts the program file `program` with `words` as its argument vector.

@@ -13,6 +13,40 @@ std::vector<std::string> ProgramSearchFolders(const char* path_variable) {
   return folders;
 }
 
+std::string AbsoluteSearchPath(const char* path_variable) {
+  std::string joined;
+  for (const std::string& folder : ProgramSearchFolders(path_variable)) {
+    joined += (joined.empty() ? "" : ":") + folder;
+  }
+  return joined;
+}
+
+std::string AbsoluteWindowsSearchPath(const std::string& path_variable) {
+  std::string joined;
+  std::string entry;
+  bool quoted = false;
+  for (std::size_t i = 0; i <= path_variable.size(); ++i) {
+    const char c = i < path_variable.size() ? path_variable[i] : ';';
+    if (c == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (c != ';' || (quoted && i < path_variable.size())) {
+      entry += c;
+      continue;
+    }
+    const bool drive = entry.size() >= 3 && entry[1] == ':' && (entry[2] == '\\' || entry[2] == '/');
+    const bool share = entry.rfind("\\\\", 0) == 0 || entry.rfind("//", 0) == 0;
+    if (drive || share) {
+      const bool needs_quotes = entry.find(';') != std::string::npos;
+      joined += (joined.empty() ? "" : ";") + (needs_quotes ? '"' + entry + '"' : entry);
+    }
+    entry.clear();
+    quoted = false;
+  }
+  return joined;
+}
+
 std::vector<std::string> ProgramCandidates(const std::string& name,
                                            const std::vector<std::string>& folders,
                                            const std::vector<std::string>& suffixes) {

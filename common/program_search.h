@@ -12,6 +12,13 @@
 // a stranger's. Unset, the usual system folders.
 std::vector<std::string> ProgramSearchFolders(const char* path_variable);
 
+// PATH's value for a program started by one of ours, which may start
+// others in turn (ImageMagick its helpers): the folders above, joined by
+// ":" (POSIX), or a Windows PATH's absolute entries (a drive and its root
+// folder, or a share), joined by ";". Never an empty or relative entry.
+std::string AbsoluteSearchPath(const char* path_variable);
+std::string AbsoluteWindowsSearchPath(const std::string& path_variable);
+
 // The paths to try for `name`, in order: the name itself when it holds a
 // slash, else each folder followed by "/" and the name; each with every
 // suffix of `suffixes` ("" for the name as it is).

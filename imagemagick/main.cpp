@@ -16,6 +16,7 @@
 #include "folder_copies.h"
 #include "make_copy.h"
 #include "os.h"
+#include "run_folder.h"
 #include "temporary_files.h"
 #include "tool_arguments.h"
 
@@ -61,7 +62,7 @@ int CopyFile(const std::vector<std::string>& imagemagick, FileRequest request) {
   const std::string wanted = request.target;
   request.target = FreeCopyTarget(wanted);
   const CopyOutcome outcome = CopyByKind(imagemagick, request);
-  if (adapter_os::StopRequested()) adapter_os::EndAsStopped();
+  if (adapter_os::StopRequested()) return 1;  // main ends as stopped
   const std::string source = EscapedForConsole(NameAsGiven(request.source));
   if (outcome.made && request.target != wanted) {
     adapter_os::WriteStandardOutput(source + ": copy named " +
@@ -93,6 +94,17 @@ int main(int argc, char* argv[]) {
       kTool == "convert" ? ParseConvertArguments(args) : std::nullopt;
   const std::optional<FolderRequest> folder =
       kTool == "mogrify" ? ParseMogrifyArguments(args) : std::nullopt;
+  // Every ImageMagick run, ours or passed on, gets the adapter's policy,
+  // folder and program search.
+  RunFolder run_folder;
+  const std::string unprepared = run_folder.Prepare();
+  if (!unprepared.empty()) {
+    const std::string why = "ImageMagick could not be started: " + unprepared;
+    adapter_os::WriteStandardError(
+        file ? EscapedForConsole(NameAsGiven(file->source)) + ": no copy (" + why + ")\n"
+             : std::string(kTool) + ": " + EscapedForConsole(why) + "\n");
+    return 1;
+  }
   if (!file && !folder) {
     std::vector<std::string> command = adapter_os::ImageMagickCommand(std::string(kTool));
     command.insert(command.end(), args.begin(), args.end());
@@ -104,5 +116,10 @@ int main(int argc, char* argv[]) {
     adapter_os::WriteStandardError(std::string(kTool) + ": stops cannot be handled (" + no_stop +
                                    ")\n");
   }
-  return file ? CopyFile(imagemagick, *file) : CopyFolder(imagemagick, *folder);
+  const int status = file ? CopyFile(imagemagick, *file) : CopyFolder(imagemagick, *folder);
+  if (adapter_os::StopRequested()) {
+    run_folder.Remove();
+    adapter_os::EndAsStopped();
+  }
+  return status;
 }

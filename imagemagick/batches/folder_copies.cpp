@@ -101,7 +101,7 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
     CopyInRounds(imagemagick, plan, output, request.box, progress);
     if (adapter_os::StopRequested()) {
       ShowStopped(progress, ShownOutputFolder(request.output_folder));
-      adapter_os::EndAsStopped();
+      return 1;  // main ends as stopped
     }
   }
   ShowSummary(progress, ShownOutputFolder(request.output_folder));

@@ -53,6 +53,14 @@ void WriteStandardError(const std::string& text);
 // {"convert"} (or {"mogrify"}) for version 6; empty when none is found.
 std::vector<std::string> ImageMagickCommand(const std::string& tool);
 
+// Makes `folder` (the run's own, see run_folder.h) the temporary folder of
+// this process and of every ImageMagick it starts, and a folder that
+// ImageMagick loads its configuration from (the adapter's policy); their
+// program search keeps to absolute folders, on Windows without the current
+// one. ImageMagick is started in the temporary folder: a dropped folder
+// never supplies its helper programs. Returns the call that failed, or "".
+std::string SetImageMagickEnvironment(const std::filesystem::path& folder);
+
 // Creates `path` as a new, empty file; false (and why) when it exists or
 // cannot be made.
 bool CreateNewFile(const std::filesystem::path& path, std::string& error);

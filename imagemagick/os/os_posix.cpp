@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "os.h"
 #include "posix_process.h"
+#include "program_search.h"
 
 namespace adapter_os {
 
@@ -94,6 +96,18 @@ bool ProcessIsRunning(unsigned long process_id) {
   }
 #endif
   return true;
+}
+
+std::string SetImageMagickEnvironment(const std::filesystem::path& folder) {
+  const std::string path = AbsoluteSearchPath(std::getenv("PATH"));
+  for (const auto& [name, value] :
+       {std::pair<const char*, std::string>{"MAGICK_CONFIGURE_PATH", folder.string()},
+        {"MAGICK_TEMPORARY_PATH", folder.string()}, {"TMPDIR", folder.string()}, {"PATH", path}}) {
+    if (setenv(name, value.c_str(), 1) != 0) {
+      return std::string("setenv(") + name + "): " + std::strerror(errno);
+    }
+  }
+  return {};
 }
 
 bool CreateNewFile(const std::filesystem::path& path, std::string& error) {

@@ -166,6 +166,10 @@ ToolRun RunWithOutputFile(const std::vector<std::string>& command,
   ChildEnvironment environment;
   ComposeEnvironment(environment);
   options.environment = environment.pointers.data();
+  // The run's own folder (see SetImageMagickEnvironment), never a dropped one.
+  std::error_code no_folder;
+  const std::string folder = std::filesystem::temp_directory_path(no_folder).string();
+  if (!no_folder) options.working_directory = folder.c_str();
   const pid_t child = posix_process::StartProgram(program, command, options, run.errors);
   close(output_fd);
   close(input_fd);

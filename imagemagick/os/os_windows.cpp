@@ -6,7 +6,10 @@
 #endif
 #include <windows.h>
 
+#include <utility>
+
 #include "os.h"
+#include "program_search.h"
 #include "windows_command_line.h"
 #include "windows_imagemagick.h"
 #include "windows_text.h"
@@ -111,6 +114,25 @@ std::vector<std::string> ImageMagickCommand(const std::string& tool) {
   }
   if (!install.version6_folder.empty()) {
     return {Utf8(install.version6_folder + Wide(tool + ".exe"))};
+  }
+  return {};
+}
+
+std::string SetImageMagickEnvironment(const std::filesystem::path& folder) {
+  const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  std::wstring path(size, L'\0');
+  path.resize(size == 0 ? 0 : GetEnvironmentVariableW(L"PATH", path.data(), size));
+  const std::wstring absolute = Wide(AbsoluteWindowsSearchPath(Utf8(path)));
+  const std::pair<const wchar_t*, std::wstring> variables[] = {
+      {L"MAGICK_CONFIGURE_PATH", folder.wstring()}, {L"MAGICK_TEMPORARY_PATH", folder.wstring()},
+      {L"TMP", folder.wstring()}, {L"TEMP", folder.wstring()}, {L"PATH", absolute},
+      // Programs named without a folder are never looked for in the current one.
+      {L"NoDefaultCurrentDirectoryInExePath", L"1"}};
+  for (const auto& [name, value] : variables) {
+    if (!SetEnvironmentVariableW(name, value.c_str())) {
+      return "SetEnvironmentVariable(" + Utf8(name) + "): Windows error " +
+             std::to_string(GetLastError());
+    }
   }
   return {};
 }

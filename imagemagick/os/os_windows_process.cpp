@@ -86,8 +86,12 @@ bool Start(const std::vector<std::string>& command, HANDLE input, HANDLE output,
   startup.StartupInfo.hStdError = error;
   std::wstring line = CommandLine(command);
   const std::wstring program = Wide(command[0]);
+  // The run's own folder (see SetImageMagickEnvironment), never a dropped one.
+  std::error_code no_folder;
+  const std::wstring folder = std::filesystem::temp_directory_path(no_folder).wstring();
   const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                      EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                                      EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                                      no_folder ? nullptr : folder.c_str(),
                                       &startup.StartupInfo, &process);
   if (!started) why = WindowsError("CreateProcessW");
   DeleteProcThreadAttributeList(attributes);

@@ -13,13 +13,18 @@ std::string Geometry(const Box& box) {
 
 }  // namespace
 
-std::string FirstFrameOf(const std::string& absolute_path, int frame) {
-  std::string read;
+std::string FirstFrameOf(const std::string& reader, const std::string& absolute_path,
+                         int frame) {
+  std::string read = reader.empty() ? "" : reader + ":";
   for (const char c : absolute_path) {
     read += c;
     if (c == '%') read += '%';
   }
   return read + "[" + std::to_string(frame) + "]";
+}
+
+std::string FirstFrameOf(const CopyRecipe& recipe) {
+  return FirstFrameOf(recipe.reader, recipe.source, recipe.steps.picture);
 }
 
 namespace {
@@ -37,7 +42,7 @@ void AddCopySteps(const CopyRecipe& recipe, bool& decode_size_set,
     args.insert(args.end(), {"+define", "jpeg:size"});
     decode_size_set = false;
   }
-  args.push_back(FirstFrameOf(recipe.source, recipe.steps.picture));
+  args.push_back(FirstFrameOf(recipe));
   AddReadingSteps(recipe.steps, args);
   args.insert(args.end(), {"-background", "#FFFFFF", "-alpha", "remove"});
   if (!recipe.filter.empty()) args.insert(args.end(), {"-filter", recipe.filter});
@@ -78,8 +83,7 @@ std::vector<std::string> BatchArguments(const std::vector<CopyRecipe>& recipes,
   for (std::size_t i = 0; i < recipes.size(); ++i) {
     std::vector<std::string> group{"("};
     AddCopySteps(recipes[i], decode_size_set, group);
-    const auto read = std::find(group.begin(), group.end(),
-                                FirstFrameOf(recipes[i].source, recipes[i].steps.picture));
+    const auto read = std::find(group.begin(), group.end(), FirstFrameOf(recipes[i]));
     if (read != group.end()) group.insert(read + 1, {"null:", "-delete", "1"});
     // "%i": the name of the image in hand, whichever it is.
     // The record goes into a file of its own, written whole before the copy:

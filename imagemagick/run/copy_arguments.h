@@ -10,17 +10,23 @@
 #include "tool_arguments.h"
 
 struct CopyRecipe {
-  std::string source;               // an absolute path
+  std::string source;               // an absolute path, or the name of its own that it is read by
   std::optional<Box> decode_size;   // a JPEG decoded smaller, see copy_geometry.h
   std::string filter;               // empty: ImageMagick's default
   Box size;
   bool exact_size = false;          // `size` is the copy's own size, not a box
   SourceSteps steps;                // what the source's header asks for beyond these
+  std::string reader;               // ImageMagick's reader for it ("JPEG"); empty: its own pick
+  std::shared_ptr<ScratchFiles> own_name;  // holds the link that `source` names, if any
 };
 
 // How ImageMagick reads exactly the file at `absolute_path`, one frame
-// only: "%" doubled, since a frame selection makes it fill in "%d".
-std::string FirstFrameOf(const std::string& absolute_path, int frame = 0);
+// only, with `reader` when one is named ("JPEG:/p/a.jpg[0]"): "%" doubled,
+// since a frame selection makes it fill in "%d". The reader also keeps a
+// file named "a.jpg[0]" beside it from being read in its place.
+std::string FirstFrameOf(const std::string& reader, const std::string& absolute_path,
+                         int frame = 0);
+std::string FirstFrameOf(const CopyRecipe& recipe);
 
 // One copy, written to standard output.
 std::vector<std::string> CopyArguments(const CopyRecipe& recipe);

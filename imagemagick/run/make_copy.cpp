@@ -1,10 +1,13 @@
 #include "make_copy.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 
 #include "copy_geometry.h"
 #include "failure_reason.h"
 #include "folder_files.h"
+#include "image_reader.h"
 #include "image_limits.h"
 #include "jpeg_file.h"
 #include "os.h"
@@ -21,8 +24,40 @@ fs::path FolderOf(const fs::path& target) {
   return target.has_parent_path() ? target.parent_path() : fs::path(".");
 }
 
+namespace {
+
+// The first bytes of `file`, up to 4 KiB.
+std::string HeadOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string head(4096, '\0');
+  in.read(&head[0], static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return head;
+}
+
+// The source's extension when it is a plain one, for ImageMagick to tell a
+// format by when no reader is named.
+std::string PlainExtension(const fs::path& source) {
+  const std::string extension = adapter_os::PathText(source.extension());
+  for (std::size_t i = 1; i < extension.size(); ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(extension[i])) || i > 8) return {};
+  }
+  return extension;
+}
+
+}  // namespace
+
 CopyRecipe RecipeFor(const fs::path& source, const Box& box, const std::string& filter) {
-  CopyRecipe recipe{adapter_os::PathText(source), std::nullopt, filter, box, false, {}};
+  CopyRecipe recipe{adapter_os::PathText(source), std::nullopt, filter, box, false, {}, {}, {}};
+  recipe.reader = ReaderOfContent(HeadOf(source), adapter_os::PathText(source.filename()));
+  // A name that ImageMagick would take for another file, or for several, is
+  // read through a name of the run's own instead.
+  if (NeedsNameOfItsOwn(recipe.source, !recipe.reader.empty())) {
+    recipe.own_name = std::make_shared<ScratchFiles>();
+    std::string why;
+    // Without one, nothing is read: see ProblemBeforeImageMagick.
+    recipe.source = recipe.own_name->Link(source, PlainExtension(source), why);
+  }
   recipe.steps = SourceStepsFor(source);
   std::ifstream in(source, std::ios::binary);
   if (!in) return recipe;
@@ -104,6 +139,7 @@ std::string ProblemBeforeImageMagick(const fs::path& source, const CopyRecipe& r
   if (!fs::exists(status)) return "no such file";
   if (fs::is_directory(status)) return "a folder that cannot be opened";
   if (!std::ifstream(source, std::ios::binary)) return "cannot be read here";
+  if (recipe.source.empty()) return "its name cannot be given to ImageMagick here";
   return BeyondLimitsFromHeader(source, recipe);
 }
 

@@ -13,6 +13,15 @@ ScratchFiles::~ScratchFiles() {
   for (const fs::path& file : files_) fs::remove(file, ignored);
 }
 
+namespace {
+
+std::filesystem::path ScratchName(std::mt19937& pick, const fs::path& folder,
+                                  const std::string& extension) {
+  return folder / adapter_os::NativePath("pixshrink-" + std::to_string(pick()) + extension);
+}
+
+}  // namespace
+
 std::string ScratchFiles::Write(const std::string& bytes, const std::string& extension) {
   std::error_code error;
   const fs::path folder = fs::temp_directory_path(error);
@@ -20,8 +29,7 @@ std::string ScratchFiles::Write(const std::string& bytes, const std::string& ext
   std::random_device seed;
   std::mt19937 pick(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path file =
-        folder / adapter_os::NativePath("pixshrink-" + std::to_string(pick()) + extension);
+    const fs::path file = ScratchName(pick, folder, extension);
     std::string why;
     if (!adapter_os::CreateNewFile(file, why)) continue;
     files_.push_back(file);
@@ -30,6 +38,31 @@ std::string ScratchFiles::Write(const std::string& bytes, const std::string& ext
     out.close();
     return out ? adapter_os::PathText(file) : std::string();
   }
+  return {};
+}
+
+std::string ScratchFiles::Link(const fs::path& source, const std::string& extension,
+                               std::string& error) {
+  std::error_code failed;
+  const fs::path folder = fs::temp_directory_path(failed);
+  std::random_device seed;
+  std::mt19937 pick(seed());
+  for (int attempt = 0; attempt < 100 && !failed; ++attempt) {
+    const fs::path link = ScratchName(pick, folder, extension);
+    // A hard link needs the same volume, a symbolic one (on Windows) a right
+    // that not every user has; a copy always does.
+    fs::create_hard_link(source, link, failed);
+    if (failed && failed != std::errc::file_exists) fs::create_symlink(source, link, failed);
+    if (failed && failed != std::errc::file_exists) fs::copy_file(source, link, failed);
+    if (failed == std::errc::file_exists) {
+      failed.clear();
+      continue;
+    }
+    if (failed) break;
+    files_.push_back(link);
+    return adapter_os::PathText(link);
+  }
+  error = failed ? failed.message() : "no free name";
   return {};
 }
 

@@ -22,6 +22,11 @@ class ScratchFiles {
   // A new file holding `bytes` in the system's temporary folder; empty
   // when it cannot be written.
   std::string Write(const std::string& bytes, const std::string& extension);
+  // A new name in the same folder for the file `source` (a hard link, else
+  // a symbolic link, else a copy), ending in `extension`; empty (and `error`
+  // says why) when none can be made.
+  std::string Link(const std::filesystem::path& source, const std::string& extension,
+                   std::string& error);
 
  private:
   std::vector<std::filesystem::path> files_;

@@ -69,8 +69,8 @@ TEST(FitInBox, RoundsAsImageMagickDoes) {
 }
 
 TEST(BatchArguments, EachCopyRecordsTheImageItWasMadeOf) {
-  const CopyRecipe plain{"/p/a.png", std::nullopt, "", Box{100, 100}, false, {}};
-  const CopyRecipe reduced{"/p/b.jpg", Box{200, 150}, "", Box{100, 75}, true, {}};
+  const CopyRecipe plain{"/p/a.png", std::nullopt, "", Box{100, 100}, false, {}, "PNG", {}};
+  const CopyRecipe reduced{"/p/b.jpg", Box{200, 150}, "", Box{100, 75}, true, {}, "JPEG", {}};
   const std::vector<std::string> args = BatchArguments(
       {plain, reduced, plain}, {"r/.t0.jpg", "r/.t1.jpg", "r/.t2.jpg"},
       {"r/.t3.txt", "r/.t4.txt", "r/.t5.txt"});
@@ -79,16 +79,16 @@ TEST(BatchArguments, EachCopyRecordsTheImageItWasMadeOf) {
   // that cannot be read; the last image stays for the final output.
   const std::vector<std::string> expected = {
       "-limit", "thread", "1",
-      "(", "/p/a.png[0]", "null:", "-delete", "1", "-background", "#FFFFFF", "-alpha", "remove",
+      "(", "PNG:/p/a.png[0]", "null:", "-delete", "1", "-background", "#FFFFFF", "-alpha", "remove",
       "-resize", "100x100", "-set", "comment", kCopyMark, "-set", "pixshrink-record",
       "\x1e" "0\t%i\x1f",
       "-format", "%[pixshrink-record]", "-write", "info:r/.t3.txt", "-write", "jpg:r/.t0.jpg", "+delete", ")",
-      "(", "-define", "jpeg:size=200x150", "/p/b.jpg[0]", "null:", "-delete", "1", "-background",
+      "(", "-define", "jpeg:size=200x150", "JPEG:/p/b.jpg[0]", "null:", "-delete", "1", "-background",
       "#FFFFFF", "-alpha", "remove", "-resize", "100x75!", "-set", "comment", kCopyMark,
       "-set", "pixshrink-record",
       "\x1e" "1\t%i\x1f", "-format", "%[pixshrink-record]", "-write", "info:r/.t4.txt",
       "-write", "jpg:r/.t1.jpg", "+delete", ")",
-      "(", "+define", "jpeg:size", "/p/a.png[0]", "null:", "-delete", "1", "-background",
+      "(", "+define", "jpeg:size", "PNG:/p/a.png[0]", "null:", "-delete", "1", "-background",
       "#FFFFFF", "-alpha", "remove", "-resize", "100x100", "-set", "comment", kCopyMark,
       "-set", "pixshrink-record",
       "\x1e" "2\t%i\x1f", "-format", "%[pixshrink-record]", "-write", "info:r/.t5.txt",

@@ -48,4 +48,24 @@ TEST(ProgramCandidates, FoldersThenSuffixesAndANameWithASlashAsItIs) {
   EXPECT_EQ(ProgramCandidates("convert", {}, {""}), Words{});
 }
 
+TEST(AbsoluteSearchPath, KeepsOnlyAbsoluteFolders) {
+  EXPECT_EQ(AbsoluteSearchPath(":/usr/bin:.:bin::/bin:"), "/usr/bin:/bin");
+  EXPECT_EQ(AbsoluteSearchPath(""), "");
+  EXPECT_EQ(AbsoluteSearchPath(nullptr), "/usr/local/bin:/usr/bin:/bin");
+  struct Case {
+    const char* path;
+    const char* absolute;
+  };
+  const Case windows[] = {
+      {"C:\\Windows\\system32;C:\\Windows", "C:\\Windows\\system32;C:\\Windows"},
+      {";.;C:\\x;;tools;\\tools;C:tools;..\\bin", "C:\\x"},
+      {"\"C:\\my tools\";\\\\server\\share\\bin", "C:\\my tools;\\\\server\\share\\bin"},
+      {"\"C:\\a;b\";D:/x", "\"C:\\a;b\";D:/x"},
+      {"", ""},
+  };
+  for (const Case& c : windows) {
+    EXPECT_EQ(AbsoluteWindowsSearchPath(c.path), c.absolute) << c.path;
+  }
+}
+
 }  // namespace

@@ -237,7 +237,7 @@ TEST(WithUprightOrientation, SetsTheFirstDirectorysOrientationOnly) {
 }
 
 std::vector<std::string> Steps(const SourceSteps& steps, bool exact) {
-  CopyRecipe recipe{"/p/a.jpg", std::nullopt, "", Box{800, 533}, exact, steps};
+  CopyRecipe recipe{"/p/a.jpg", std::nullopt, "", Box{800, 533}, exact, steps, {}, {}};
   std::vector<std::string> args = CopyArguments(recipe);
   // Every copy ends with its mark, before it is written.
   EXPECT_EQ(std::vector<std::string>(args.end() - 4, args.end()),
