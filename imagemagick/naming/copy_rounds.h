@@ -19,10 +19,10 @@ struct NamingRound {
 };
 
 // `files` and the copy names they want (FolderCopyName), in the order that
-// names are handed out; `pending` the positions not yet tried, in that
-// order (ascending positions); `made` the copies made so far (NameKey of the name -> its source);
+// names are handed out; `pending` the positions not yet tried, ascending;
+// `made` the copies made so far (NameKey of the name -> its source);
 // `kept(name)` whether a file of that name is there that no copy may
-// replace.
+// replace. The files of one round may be copied in any order, at once.
 NamingRound NextNamingRound(const std::vector<std::string>& files,
                             const std::vector<std::string>& wanted,
                             const std::vector<std::size_t>& pending,

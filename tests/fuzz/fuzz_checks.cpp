@@ -5,6 +5,7 @@
 #include "case_folding.h"
 #include "commands.h"
 #include "console_text.h"
+#include "copy_mark.h"
 #include "file_kind.h"
 #include "copy_geometry.h"
 #include "image_limits.h"
@@ -62,6 +63,10 @@ std::string CheckCommandLine(const std::string& text) {
 std::string CheckImageHeader(const std::string& bytes) {
   std::istringstream whole(bytes);
   IsCompleteJpeg(whole);
+  std::istringstream marked(bytes);
+  if (HoldsCopyMark(marked) && bytes.find(kCopyMark) == std::string::npos) {
+    return "the copies' mark found where it is not";
+  }
   std::istringstream header(bytes);
   const std::optional<Box> declared = ImageDimensions(header);
   if (declared && (declared->width < 0 || declared->height < 0)) return "a negative image size";
