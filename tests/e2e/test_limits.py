@@ -52,6 +52,20 @@ def write_slow_png(path, edge=10000):
     write_png(path, edge, edge, zlib.compress(b"\0" * ((3 * edge + 1) * edge), 6))
 
 
+def processes_naming(folder):
+    """The command lines of running processes that name something in `folder`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                line = f.read()
+        except OSError:
+            continue
+        if os.fsencode(folder) in line:
+            found.append(line.replace(b"\0", b" "))
+    return found
+
+
 def patched(data, at, value):
     return data[:at] + value + data[at + len(value):]
 
@@ -77,6 +91,7 @@ class Limits(E2ETestCase):
         self.assertStatusTellsWhetherEveryCopyWasMade(result)
         self.assertEqual(sources(self.box.work), before, "sources unchanged")
         self.assertEqual(leftovers(self.box.work), [], "temporary files left")
+        self.assertEqual(processes_naming(self.box.root), [], "ImageMagick left running")
         return result, took
 
     def photos(self, folder, count):
