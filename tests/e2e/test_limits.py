@@ -29,6 +29,11 @@ BILLION_LAUGHS = ('<?xml version="1.0"?>\n<!DOCTYPE svg [\n<!ENTITY a0 "ha">\n' 
                   ']>\n<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">'
                   '<text x="0" y="20">&a9;</text></svg>\n').encode()
 
+# An SVG that draws itself, twice, at every level.
+SELF_LINK = (b'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+             b'width="10" height="10">\n<image xlink:href="self.msvg" width="10" height="10"/>'
+             b'<image xlink:href="self.msvg" width="10" height="10"/>\n</svg>\n')
+
 # A whole lossless WebP of one colour, 36 bytes, whose header says
 # 16383x16383: ImageMagick took 1.19 GB before it said "too large".
 WEBP_16383 = bytes.fromhex("524946461c000000574542505650384c0f0000002ffebfff0f0710fd8ffe"
@@ -127,6 +132,7 @@ class Limits(E2ETestCase):
         self.photos(album, 3)
         self.box.make_file("album", "holiday.jpg", data=USE_BOMB)
         self.box.make_file("album", "laughs.svg", data=BILLION_LAUGHS)
+        self.box.make_file("album", "self.msvg", data=SELF_LINK)
         self.box.make_file("bomb.svg", data=USE_BOMB)
 
         result, took = self.run_checked("album", "bomb.svg", seconds=SHORT_LIMIT)
@@ -134,11 +140,12 @@ class Limits(E2ETestCase):
         self.assertEqual(sorted(os.listdir(os.path.join(album, "resized"))),
                          ["photo0.jpg", "photo1.jpg", "photo2.jpg"])
         lines = result.stderr.decode().splitlines()
-        for name in ("holiday.jpg", "laughs.svg", "bomb.svg"):
+        for name in ("holiday.jpg", "laughs.svg", "self.msvg", "bomb.svg"):
             said = [line for line in lines if line.startswith(name + ": no copy (")]
             self.assertEqual(len(said), 1, result.stderr)
-            self.assertNotIn("damaged", said[0])
             self.assertNotIn("disk", said[0])
+            if name != "self.msvg":  # unreadable where it is rendered: it never ends
+                self.assertNotIn("damaged", said[0])
         self.assertLess(took, 4 * SHORT_LIMIT + 20, result)
 
     def test_sizes_declared_in_headers_are_checked_before_imagemagick(self):
