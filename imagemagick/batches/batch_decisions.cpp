@@ -14,8 +14,8 @@ bool TrustsRun(const BatchRunReport& report) {
     any_unconfirmed = any_unconfirmed || !Confirmed(copy);
     any_faulted = any_faulted || copy.faulted;
   }
-  return !report.unattributed &&
-         (report.stopped || report.timed_out || report.status == 0 || any_unconfirmed || any_faulted);
+  return !report.unattributed && (report.stopped || report.timed_out || report.status == 0 ||
+                                  any_unconfirmed || any_faulted);
 }
 
 }  // namespace
@@ -53,13 +53,13 @@ BatchDecisions DecideBatch(const BatchRunReport& report, const std::vector<bool>
   const std::size_t slow = SlowSource(report, placed);
   for (std::size_t i = 0; i < report.copies.size(); ++i) {
     const BatchCopyReport& copy = report.copies[i];
-    if (i == slow) {
+    if (placed[i]) {
+      decisions.made.push_back(i);
+      last_made = i + 1;
+    } else if (i == slow) {
       decisions.slow.push_back(i);
     } else if (i > slow) {
       decisions.again.push_back(i);
-    } else if (placed[i]) {
-      decisions.made.push_back(i);
-      last_made = i + 1;
     } else if (Confirmed(copy) || copy.faulted || !trust) {
       decisions.alone.push_back(i);
     } else {

@@ -41,6 +41,9 @@ using Clock = std::chrono::steady_clock;
 // How long ImageMagick has to end after a stop before it is killed: the
 // whole stop stays within a second.
 constexpr auto kGraceAfterStop = std::chrono::milliseconds(400);
+// After its time is up, ImageMagick is given longer to remove its own
+// temporary files (a large image's pixels are held in one on the disk).
+constexpr auto kGraceAfterTimeOut = std::chrono::seconds(3);
 
 // Whether the run has gone on past its limit: `limit.seconds` since it
 // began or since its progress last grew.
@@ -80,11 +83,14 @@ std::string CollectErrors(int pipe_fd, pid_t child, const TimeLimit& limit, bool
       asked = true;
       stopped_at = Clock::now();
     }
-    if (asked && !killed && Clock::now() - stopped_at > kGraceAfterStop) {
+    const auto grace = timed_out && stop_signal == 0
+                           ? std::chrono::duration_cast<Clock::duration>(kGraceAfterTimeOut)
+                           : std::chrono::duration_cast<Clock::duration>(kGraceAfterStop);
+    if (asked && !killed && Clock::now() - stopped_at > grace) {
       kill(child, SIGKILL);
       killed = true;
     }
-    if (killed && Clock::now() - stopped_at > 2 * kGraceAfterStop) break;
+    if (killed && Clock::now() - stopped_at > grace + kGraceAfterStop) break;
     pollfd ready{pipe_fd, POLLIN, 0};
     const int polled = poll(&ready, 1, 50);
     if (polled < 0 && errno != EINTR) break;

@@ -7,12 +7,12 @@
 #include <windows.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 
 #include "os.h"
 #include "temporary_files.h"
 #include "windows_command_line.h"
+#include "windows_run_watch.h"
 #include "windows_text.h"
 
 namespace adapter_os {
@@ -123,43 +123,6 @@ void ShowTemporaryFiles(const std::vector<std::string>& command) {
       Show(path);
     }
   }
-}
-
-// Moves what the pipe holds into `errors` (kept to 64 KiB) without waiting
-// for more: a helper program that ImageMagick left holding the pipe never
-// keeps the adapter waiting.
-void TakeWaiting(HANDLE pipe, std::string& errors) {
-  char buffer[4096];
-  DWORD available = 0;
-  while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-    DWORD n = 0;
-    if (!ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) || n == 0) return;
-    if (errors.size() < 64 * 1024) errors.append(buffer, n);
-  }
-}
-
-// Collects the child's standard error while it runs, and ends it (for good,
-// as Windows has no asking) when its time is up: `limit.seconds` since it
-// began or since its progress last grew.
-void CollectErrors(HANDLE process, HANDLE pipe, const TimeLimit& limit, ToolRun& run) {
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point since = Clock::now();
-  std::size_t seen = 0;
-  while (WaitForSingleObject(process, 50) == WAIT_TIMEOUT) {
-    TakeWaiting(pipe, run.errors);
-    if (limit.seconds <= 0) continue;
-    if (limit.progress != nullptr && limit.progress->load() != seen) {
-      seen = limit.progress->load();
-      since = Clock::now();
-    }
-    if (Clock::now() - since > std::chrono::seconds(limit.seconds)) {
-      run.timed_out = true;
-      TerminateProcess(process, 1);
-      WaitForSingleObject(process, 2000);
-      break;
-    }
-  }
-  TakeWaiting(pipe, run.errors);
 }
 
 int WaitFor(HANDLE process) {

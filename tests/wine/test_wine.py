@@ -261,6 +261,44 @@ class UnderWine(unittest.TestCase):
             self.assertEqual(identify(os.path.join(folder, "resized", name)).split()[0], "JPEG")
         self.assertEqual(snapshot(folder, leave_out=copies), before)
 
+    def test_svg_bombs_cost_only_themselves(self):
+        # ImageMagick 7 for Windows renders SVG itself and heeds no time limit
+        # of its own there: a 2.4 KB SVG of nested <use> elements named like
+        # a photo, and billion laughs, ran for minutes. The adapter ends each
+        # when it has had its time (made short here), and the photos of the
+        # same batch keep their copies.
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+        from test_limits import BILLION_LAUGHS, SELF_LINK, USE_BOMB
+        seconds = 8
+        folder = host("C:\\b\\holiday")
+        os.makedirs(folder)
+        good = []
+        for i in range(4):
+            make_image(os.path.join(folder, "p%d.jpg" % i), "400x300", "plasma:fractal")
+            good.append("p%d.jpg" % i)
+        for name, data in (("holiday.jpg", USE_BOMB), ("laughs.svg", BILLION_LAUGHS),
+                           ("self.msvg", SELF_LINK)):
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        before = snapshot(folder, leave_out=re.compile(rb"/resized/"))
+
+        started = time.monotonic()
+        status, out = wine(PIXSHRINK, "C:\\b\\holiday",
+                           env={"PIXSHRINK_SECONDS_PER_IMAGE": str(seconds)})
+        took = time.monotonic() - started
+
+        self.assertEqual(sorted(os.listdir(os.path.join(folder, "resized"))), sorted(good), out)
+        for name in ("holiday.jpg", "laughs.svg", "self.msvg"):
+            said = [line for line in out.splitlines() if line.startswith(name + ": no copy (")]
+            self.assertEqual(len(said), 1, out)
+            self.assertNotIn("disk", said[0])  # ImageMagick 7 ends well and writes nothing
+            if name != "self.msvg":
+                self.assertNotIn("damaged", said[0])
+        self.assertIn("4 copies in holiday\\resized; 3 files got none.", sizes_left_out(out))
+        # Each bomb is given up once, when it has had its time.
+        self.assertLess(took, 2 * seconds + 60, out)
+        self.assertEqual(snapshot(folder, leave_out=re.compile(rb"/resized/")), before)
+
     def test_exact_command_texts(self):
         root = "Z:" + PREFIX["root"].replace("/", "\\")
         with recording_tools():
