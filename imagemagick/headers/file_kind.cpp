@@ -169,10 +169,16 @@ std::string ReasonWithoutTrying(FileKind kind) {
 }
 
 std::string ReasonForKind(FileKind kind, const std::string& reason) {
-  const bool unreadable = reason == kDamaged || reason == kNotAnImage || reason == kNoReader;
+  // The adapter's policy refuses the readers that draw or run helper
+  // programs (SVG, raw decoders): for an image, its format is then one that
+  // the ImageMagick here cannot read.
+  const bool refused = reason == kRefusedByPolicy;
+  const bool unreadable =
+      reason == kDamaged || reason == kNotAnImage || reason == kNoReader || refused;
   if (kind == FileKind::kCameraRaw && unreadable) {
     return "a camera raw file that the ImageMagick here cannot read";
   }
+  if (kind == FileKind::kImage && refused) return kNoReader;
   // An image by its first bytes that ImageMagick calls none is damaged, or
   // in a format it cannot read here: both unreadable, neither "not an image".
   if (kind == FileKind::kImage && reason == kNotAnImage) return kDamaged;

@@ -49,7 +49,7 @@ std::string FailureReason(const std::string& imagemagick_errors, std::uintmax_t 
     return kTooLarge;
   }
   if (Mentions(said, {"security policy", "not authorized", "NotAuthorized"})) {
-    return "ImageMagick's security policy here does not allow this format";
+    return kRefusedByPolicy;
   }
   if (Mentions(said, {"delegate failed", "DelegateFailed", "delegate library support not built",
                       "no delegate for this image format", "NoDelegateForThisImageFormat"})) {

@@ -11,6 +11,8 @@ inline constexpr char kDamaged[] = "damaged or unreadable image";
 inline constexpr char kTooLarge[] = "too large for ImageMagick's limits here";
 inline constexpr char kNotAnImage[] = "not an image";
 inline constexpr char kNoReader[] = "a format that the ImageMagick here cannot read";
+inline constexpr char kRefusedByPolicy[] =
+    "ImageMagick's security policy here does not allow this format";
 
 // (A missing or unreadable source is found out before ImageMagick runs.)
 std::string FailureReason(const std::string& imagemagick_errors, std::uintmax_t source_size);

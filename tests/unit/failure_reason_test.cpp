@@ -82,6 +82,11 @@ TEST(ReasonForKind, TheKindOfFileMakesTheReasonTrue) {
       {FileKind::kImage, kNotAnImage, kDamaged},  // a PNG's header spoilt, or HEIC without a reader
       {FileKind::kImage, kDamaged, kDamaged},
       {FileKind::kUnknown, kNotAnImage, kNotAnImage},
+      // Refused by the adapter's policy: SVG, and raw files where only a helper decodes them.
+      {FileKind::kImage, kRefusedByPolicy, kNoReader},
+      {FileKind::kCameraRaw, kRefusedByPolicy,
+       "a camera raw file that the ImageMagick here cannot read"},
+      {FileKind::kUnknown, kRefusedByPolicy, kRefusedByPolicy},  // a PDF
   };
   for (const Case& c : cases) EXPECT_EQ(ReasonForKind(c.kind, c.said), c.shown) << c.said;
 }
