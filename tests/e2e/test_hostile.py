@@ -294,6 +294,11 @@ class ImageMagickReadsOnlyTheFile(E2ETestCase):
                 self.assertTrue(os.path.exists(doomed), "a file was deleted")
                 self.assertEqual(seen.connections, [])
                 self.assertEqual([p for p in seen.opened if p.startswith(outside)], [])
+                # Nothing but the dropped item, the run's own folders and the system's.
+                ours = (album, self.temporary, self.box.home, os.path.dirname(PIXSHRINK))
+                system = ("/usr/", "/lib", "/etc/", "/proc/", "/sys/", "/dev/")
+                self.assertEqual([p for p in seen.opened
+                                  if p.startswith("/") and not p.startswith(ours + system)], [])
                 started = {os.path.basename(p) for p in seen.programs}
                 self.assertLessEqual(started, {"Pixshrink.exe", "convert.exe", "mogrify.exe",
                                                "convert-im6.q16", "mogrify-im6.q16"})
