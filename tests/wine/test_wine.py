@@ -524,7 +524,7 @@ class HostileFilesOnWindows(unittest.TestCase):
         self.assertRegex(ours.group(2), r"Policy: Delegate\n\s+rights: None\s*\n\s+pattern: \*")
 
     def test_a_name_is_the_file_it_names(self):
-        folder = host("C:\\names")
+        folder = host("C:\\tricky")
         names = ["photo.jpg", "photo.jpg[0]", "scan [2].jpg", "x.jpg[0-99999]", "x.jpg",
                  "@list.jpg", "-write x.jpg", "{a,b}.png", "a.png", "%d.png"]
         for i, name in enumerate(names):  # each of its own size
@@ -534,14 +534,14 @@ class HostileFilesOnWindows(unittest.TestCase):
             for form in ("absolute", "relative", "literal"):
                 for i, name in enumerate(names):
                     with self.subTest(form=form, name=name):
-                        item = {"absolute": "C:\\names\\" + name, "relative": name,
-                                "literal": "\\\\?\\C:\\names\\" + name}[form]
+                        item = {"absolute": "C:\\tricky\\" + name, "relative": name,
+                                "literal": "\\\\?\\C:\\tricky\\" + name}[form]
                         status, out = wine(PIXSHRINK, item, cwd=folder)
                         self.assertEqual(status, 0, out)
                         copy = os.path.join(folder, name[:name.rfind(".")] + "_100.jpg")
                         self.assertEqual(identify(copy), expected[i], out)
                         os.remove(copy)
-            status, out = wine(PIXSHRINK, "C:\\names")
+            status, out = wine(PIXSHRINK, "C:\\tricky")
         copies = sorted(identify(os.path.join(folder, "resized", n))
                         for n in os.listdir(os.path.join(folder, "resized")))
         self.assertEqual(copies, sorted(expected), out)
