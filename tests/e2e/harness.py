@@ -362,9 +362,8 @@ class Traced:
                          (re.search(r"execve\(" + STRACE_STRING, line) for line in lines) if m]
         self.opened = [m.group(1) for m in
                        (re.search(r"openat\(\w+, " + STRACE_STRING, line) for line in lines) if m]
-        self.connections = [line for line in lines
-                            if "connect(" in line and "AF_UNIX" not in line and "AF_LOCAL" not in line
-                            and "resumed>" not in line]
+        self.connections = [line for line in lines if "connect(" in line and
+                            not any(local in line for local in ("AF_UNIX", "AF_LOCAL", "resumed>"))]
 
 
 def traced_run(command, log, **kwargs):

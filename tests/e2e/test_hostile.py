@@ -262,7 +262,8 @@ class ImageMagickReadsOnlyTheFile(E2ETestCase):
             names.append(name)
         # Drawing and scripting files as they come, with a byte that is no text.
         self.box.make_file("album", "draw.mvg",
-                           data=b"\x01viewbox 0 0 40 40\nimage over 0,0 0,0 'text:%s'\n" % notes.encode())
+                           data=b"\x01viewbox 0 0 40 40\nimage over 0,0 0,0 'text:%s'\n"
+                           % notes.encode())
         with open(script, "rb") as f:
             self.box.make_file("album", "run.msl", data=b"\x01" + f.read())
         make_image(os.path.join(album, "photo.png"), "300x200", "xc:blue")
@@ -316,9 +317,12 @@ class ImageMagickReadsOnlyTheFile(E2ETestCase):
             with open(os.path.join(card, name), "w") as f:
                 f.write("#!/bin/sh\necho \"$0\" >> '%s'\n" % sentinel)
             os.chmod(os.path.join(card, name), 0o755)
-        self.box.make_file("card", "doc.pdf", data=b"%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n")
-        self.box.make_file("card", "page.eps", data=b"%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nshowpage\n")
-        self.box.make_file("card", "pic.svg", data=b'<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"/>\n')
+        self.box.make_file("card", "doc.pdf",
+                           data=b"%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n")
+        self.box.make_file("card", "page.eps",
+                           data=b"%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nshowpage\n")
+        self.box.make_file("card", "pic.svg",
+                           data=b'<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"/>\n')
         self.box.make_file("card", "IMG_1.CR2", data=b"II*\0\x10\0\0\0CR\x02\0" + bytes(4000))
         make_image(os.path.join(card, "photo.png"), "300x200")
         system = os.environ["PATH"]
