@@ -52,7 +52,8 @@ bool IsRegularFile(const std::string& path) {
   for (int i = 0; i < 3 && failed == 0; ++i) {
     if (moved[i] >= 0 && dup2(moved[i], i) < 0) failed = errno;
   }
-  if (failed == 0 && options.working_directory != nullptr && chdir(options.working_directory) != 0) {
+  if (failed == 0 && options.working_directory != nullptr &&
+      chdir(options.working_directory) != 0) {
     failed = errno;
   }
   // The parent's handlers would swallow a stop meant for this child: every

@@ -35,7 +35,8 @@ std::string AbsoluteWindowsSearchPath(const std::string& path_variable) {
       entry += c;
       continue;
     }
-    const bool drive = entry.size() >= 3 && entry[1] == ':' && (entry[2] == '\\' || entry[2] == '/');
+    const bool drive =
+        entry.size() >= 3 && entry[1] == ':' && (entry[2] == '\\' || entry[2] == '/');
     const bool share = entry.rfind("\\\\", 0) == 0 || entry.rfind("//", 0) == 0;
     if (drive || share) {
       const bool needs_quotes = entry.find(';') != std::string::npos;

@@ -94,6 +94,15 @@ int main(int argc, char* argv[]) {
       kTool == "convert" ? ParseConvertArguments(args) : std::nullopt;
   const std::optional<FolderRequest> folder =
       kTool == "mogrify" ? ParseMogrifyArguments(args) : std::nullopt;
+  if (file || folder) {
+    // First, so that a stop from here on removes the run's folder too.
+    const std::string no_stop = adapter_os::InstallStopHandlers();
+    if (!no_stop.empty()) {
+      // Copies are still made; a stop may then leave a partial file to the next run.
+      adapter_os::WriteStandardError(std::string(kTool) + ": stops cannot be handled (" +
+                                     no_stop + ")\n");
+    }
+  }
   // Every ImageMagick run, ours or passed on, gets the adapter's policy,
   // folder and program search.
   RunFolder run_folder;
@@ -109,12 +118,6 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> command = adapter_os::ImageMagickCommand(std::string(kTool));
     command.insert(command.end(), args.begin(), args.end());
     return adapter_os::RunOnConsole(command);
-  }
-  const std::string no_stop = adapter_os::InstallStopHandlers();
-  if (!no_stop.empty()) {
-    // Copies are still made; a stop may then leave a partial file to the next run.
-    adapter_os::WriteStandardError(std::string(kTool) + ": stops cannot be handled (" + no_stop +
-                                   ")\n");
   }
   const int status = file ? CopyFile(imagemagick, *file) : CopyFolder(imagemagick, *folder);
   if (adapter_os::StopRequested()) {

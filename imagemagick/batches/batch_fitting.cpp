@@ -10,7 +10,9 @@ std::size_t FittingCount(const std::vector<std::string>& imagemagick,
   for (const std::string& word : ImageMagickRun(imagemagick, {})) length += word.size() + 3;
   std::size_t count = 0;
   for (const std::size_t job : batch) {
-    std::size_t group = 96 + 2 * adapter_os::PathText(jobs[job].target).size();
+    std::error_code ignored;  // the copy's names are given to ImageMagick as absolute paths
+    std::size_t group =
+        96 + 2 * adapter_os::PathText(std::filesystem::absolute(jobs[job].target, ignored)).size();
     for (const std::string& word : CopyArguments(recipes[job])) group += word.size() + 3;
     if (count > 0 && length + group > longest) break;
     length += group;

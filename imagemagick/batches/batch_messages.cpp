@@ -23,7 +23,9 @@ std::vector<std::string> Lines(const std::string& text) {
 }  // namespace
 
 bool IsPlainOutputName(const std::string& name) {
-  return name.find_first_of("%[") == std::string::npos;
+  // Patterns are not expanded in a name written to; a frame selection is
+  // only looked for at its end.
+  return name.find('%') == std::string::npos && (name.empty() || name.back() != ']');
 }
 bool CannotForgeRecords(const std::string& source) {
   return source.find_first_of("\x1e\x1f") == std::string::npos;

@@ -63,11 +63,12 @@ bool CreateBatchFiles(const std::vector<CopyJob>& jobs, const std::vector<std::s
     const fs::path temporary = NewTemporaryFile(names, FolderOf(jobs[job].target), ".jpg", why);
     if (temporary.empty()) break;
     files.temporaries.push_back(temporary);
-    files.outputs.push_back(adapter_os::PathText(temporary));
+    // Absolute: ImageMagick runs in a folder of its own, not in this one.
+    files.outputs.push_back(adapter_os::PathText(fs::absolute(temporary)));
     const fs::path record = NewTemporaryFile(names, FolderOf(jobs[job].target), ".txt", why);
     if (record.empty()) break;
     files.records.push_back(record);
-    files.record_names.push_back(adapter_os::PathText(record));
+    files.record_names.push_back(adapter_os::PathText(fs::absolute(record)));
   }
   bool plain = files.records.size() == batch.size();
   for (std::size_t i = 0; plain && i < files.outputs.size(); ++i) {

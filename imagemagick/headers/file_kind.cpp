@@ -169,11 +169,16 @@ std::string ReasonWithoutTrying(FileKind kind) {
 }
 
 std::string ReasonForKind(FileKind kind, const std::string& reason) {
+  // The adapter's policy refuses the readers that draw or run helper
+  // programs (SVG, raw decoders): for an image, its format is then one that
+  // the ImageMagick here cannot read.
+  const bool refused = reason == kRefusedByPolicy;
   const bool unreadable = reason == kDamaged || reason == kNotAnImage || reason == kNoReader ||
-                          reason == kFormatUnknownHere;
+                          reason == kFormatUnknownHere || refused;
   if (kind == FileKind::kCameraRaw && unreadable) {
     return "a camera raw file that the ImageMagick here cannot read";
   }
+  if (kind == FileKind::kImage && refused) return kNoReader;
   // An image by its first bytes that ImageMagick calls none is damaged (its
   // header spoilt); one whose format it knows no reader for is in a format
   // that it cannot read here (JPEG XL, HEIC without its library). Neither is

@@ -100,7 +100,9 @@ std::string FailureReason(const std::string& imagemagick_errors, std::uintmax_t 
     return kTooLarge;
   }
   if (Mentions(said, {"security policy", "not authorized", "NotAuthorized"})) {
-    return "ImageMagick's security policy here does not allow this format";
+    // A helper program refused (the adapter's policy runs none): the
+    // ImageMagick here has no reader of its own for the format.
+    return Mentions(said, {"error/delegate.c"}) ? kNoReader : kRefusedByPolicy;
   }
   if (Mentions(said, {"delegate failed", "DelegateFailed", "delegate library support not built",
                       "no delegate for this image format", "NoDelegateForThisImageFormat"})) {

@@ -18,6 +18,8 @@ inline constexpr char kNoReader[] = "a format that the ImageMagick here cannot r
 // bytes name an image format that is kNoReader, for any other "not an image"
 // (see ReasonForKind).
 inline constexpr char kFormatUnknownHere[] = "a format that ImageMagick does not know here";
+inline constexpr char kRefusedByPolicy[] =
+    "ImageMagick's security policy here does not allow this format";
 
 // (A missing or unreadable source is found out before ImageMagick runs.)
 std::string FailureReason(const std::string& imagemagick_errors, std::uintmax_t source_size);

@@ -150,7 +150,10 @@ CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path
   std::error_code type_error;
   const std::string not_a_file = NotAFileReason(fs::status(source, type_error).type());
   if (!not_a_file.empty()) return {false, not_a_file};
-  const CopyRecipe recipe = RecipeFor(fs::absolute(source), box, filter);
+  // Windows' "\\?\C:\..." is absolute as it stands: the library would put
+  // the current folder before it.
+  const bool literal = adapter_os::PathText(source).rfind("\\\\?\\", 0) == 0;
+  const CopyRecipe recipe = RecipeFor(literal ? source : fs::absolute(source), box, filter);
   const std::string before = ProblemBeforeImageMagick(source, recipe);
   if (!before.empty()) return {false, before};
   std::error_code error;

@@ -13,9 +13,11 @@ import select
 import struct
 import termios
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import zlib
@@ -319,3 +321,54 @@ def wait_for(condition, what, seconds=60):
         if time.monotonic() > deadline:
             raise AssertionError("gave up waiting for " + what)
         time.sleep(0.2)
+
+
+class Listener:
+    """A TCP server on 127.0.0.1 that counts the connections made to it,
+    stopped with the test."""
+
+    def __init__(self, test):
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(16)
+        self.port = self.server.getsockname()[1]
+        self.connections = 0
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
+        test.addCleanup(self.server.close)
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            self.connections += 1
+            connection.close()
+
+
+STRACE_STRING = r'"((?:[^"\\]|\\.)*)"'
+
+
+class Traced:
+    """What a run did as strace saw it: the programs it started (execve
+    calls, failed ones too), the files it opened, and the addresses it
+    connected to (other than local sockets)."""
+
+    def __init__(self, log):
+        with open(log, encoding="latin-1") as f:
+            lines = f.read().splitlines()
+        self.programs = [m.group(1) for m in
+                         (re.search(r"execve\(" + STRACE_STRING, line) for line in lines) if m]
+        self.opened = [m.group(1) for m in
+                       (re.search(r"openat\(\w+, " + STRACE_STRING, line) for line in lines) if m]
+        self.connections = [line for line in lines if "connect(" in line and
+                            not any(local in line for local in ("AF_UNIX", "AF_LOCAL", "resumed>"))]
+
+
+def traced_run(command, log, **kwargs):
+    """Runs `command` (as subprocess.run does) under strace, following every
+    process it starts; the result and what strace saw (see Traced)."""
+    result = subprocess.run(["strace", "-f", "-qq", "-s", "4096", "-o", log,
+                             "-e", "trace=execve,openat,connect"] + list(command), **kwargs)
+    return result, Traced(log)

@@ -2,12 +2,15 @@
 things that are no image, places that cannot be read or written, and broken
 settings files. Each gets a message or the defaults, never a changed source."""
 import os
+import re
 import shutil
+import signal
 import subprocess
+import time
 import unittest
 
-from harness import (PIXSHRINK, E2ETestCase, dimensions, make_image, sizes_left_out, snapshot,
-                     unchanged)
+from harness import (PIXSHRINK, E2ETestCase, Listener, dimensions, make_image, sizes_left_out,
+                     snapshot, traced_run, unchanged)
 
 NOBODY = 65534
 
@@ -218,6 +221,216 @@ class HostileInput(E2ETestCase):
                 self.run_pixshrink("a.png", restricted=(mode == 0))
                 self.assertEqual(dimensions(output), "JPEG 800x400")
                 os.chmod(self.box.preferences_path(), 0o644)
+
+
+# Names that ImageMagick would read as something else: a frame selection or
+# pattern that names another file, a format prefix, an option, a list. Each
+# picture is of its own size, so that a copy shows which file it was made of.
+TRICKY_NAMES = [b"photo.jpg", b"photo.jpg[0]", b"scan [2].jpg", b"x.jpg[0-99999]", b"x.jpg",
+                b"text:x.jpg", b"msl:a.jpg", b"a.jpg", b"@list.jpg", b"-write x.jpg",
+                b"star*.png", b"starfish.png", b"a?.png", b"ab.png", b"{a,b}.png", b"%d.png"]
+
+
+def tricky_size(i):
+    """The size of picture `i` of TRICKY_NAMES, and of its copy in a box of 100."""
+    return "200x%d" % (20 + 2 * i), "JPEG 100x%d" % (10 + i)
+
+
+class ImageMagickReadsOnlyTheFile(E2ETestCase):
+    """Each dropped file is read as itself by the reader its header names,
+    and by nothing else: no other file is read, nothing is written but the
+    copy, nothing runs and nothing connects, whatever its name or content.
+    The adapter's run folder (ImageMagick's temporary folder) goes with the run."""
+
+    def setUp(self):
+        super().setUp()
+        self.box.install_adapter()
+        self.box.write_preferences(b"100\nresized\n")
+        self.temporary = os.path.join(self.box.root, "tmp")
+        os.makedirs(self.temporary)
+
+    def env(self, path=None):
+        env = self.box.env()
+        env["TMPDIR"] = self.temporary
+        if path is not None:
+            env["PATH"] = path
+        return env
+
+    def pixshrink(self, *items, cwd=None, path=None):
+        result = subprocess.run([PIXSHRINK] + list(items), cwd=cwd or self.box.work,
+                                env=self.env(path), stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=300)
+        self.assertStatusTellsWhetherEveryCopyWasMade(result)
+        self.assertEqual(os.listdir(self.temporary), [], "the run's folder is left")
+        return result
+
+    def test_a_name_is_the_file_it_names(self):
+        album = os.path.join(os.fsencode(self.box.work), b"album")
+        for i, name in enumerate(TRICKY_NAMES):
+            make_image(os.path.join(album, name), tricky_size(i)[0], "gradient:red-blue")
+        before = snapshot(album)
+        for form in ("relative", "absolute"):
+            for i, name in enumerate(TRICKY_NAMES):
+                with self.subTest(form=form, name=name):
+                    item = name if form == "relative" else os.path.join(album, name)
+                    result = self.pixshrink(item, cwd=album)
+                    copy = os.path.join(album, name[:name.rfind(b".")] + b"_100.jpg")
+                    self.assertEqual(dimensions(copy), tricky_size(i)[1], result.stderr)
+                    os.remove(copy)
+        result = self.pixshrink("album")
+        copies = sorted(dimensions(os.path.join(album, b"resized", n))
+                        for n in os.listdir(os.path.join(album, b"resized")))
+        self.assertEqual(copies, sorted(tricky_size(i)[1] for i in range(len(TRICKY_NAMES))),
+                         result.stderr)
+        self.assertEqual(unchanged(before, snapshot(album)), before, "sources unchanged")
+
+    def test_drawings_scripts_and_links_read_run_and_fetch_nothing(self):
+        outside = self.box.path("outside")
+        os.makedirs(outside)
+        secret = os.path.join(outside, "secret.png")
+        make_image(secret, "40x40", "xc:red")
+        doomed = os.path.join(outside, "doomed.png")  # what ephemeral: would delete
+        make_image(doomed, "40x40", "xc:red")
+        written = os.path.join(outside, "PWNED.png")
+        script = os.path.join(outside, "script.msl")
+        with open(script, "w") as f:
+            f.write('<?xml version="1.0"?><image size="10x10"><read filename="xc:red"/>'
+                    '<write filename="%s"/></image>\n' % written)
+        listener = Listener(self)
+        notes = os.path.join(outside, "notes.txt")
+        with open(notes, "w") as f:
+            f.write("my notes, not for a copy\n")
+        links = ["text:" + notes, secret, "file://" + secret, "msl:" + script,
+                 "ephemeral:" + doomed, "http://127.0.0.1:%d/x.png" % listener.port,
+                 "https://127.0.0.1:%d/x.png" % listener.port, "mvg:" + script]
+        album = self.box.path("album")
+        os.makedirs(album)
+        names = []
+        for i, link in enumerate(links):
+            name = "drawing%d.%s" % (i, ("svg", "msvg", "jpg")[i % 3])
+            with open(os.path.join(album, name), "w") as f:
+                f.write('<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg" '
+                        'xmlns:xlink="http://www.w3.org/1999/xlink" width="40" height="40">'
+                        '<image xlink:href="%s" width="40" height="40"/></svg>\n' % link)
+            names.append(name)
+        # Drawing and scripting files as they come, with a byte that is no text.
+        self.box.make_file("album", "draw.mvg",
+                           data=b"\x01viewbox 0 0 40 40\nimage over 0,0 0,0 'text:%s'\n"
+                           % notes.encode())
+        with open(script, "rb") as f:
+            self.box.make_file("album", "run.msl", data=b"\x01" + f.read())
+        make_image(os.path.join(album, "photo.png"), "300x200", "xc:blue")
+        no_reader = "a format that the ImageMagick here cannot read"
+        refused = "ImageMagick's security policy here does not allow this format"
+        # ImageMagick here takes neither for what its name says; where one
+        # does, the policy refuses it.
+        either = "(?:not an image|%s)" % re.escape(refused)
+        expected = {name: re.escape(no_reader) for name in names}
+        expected.update({"draw.mvg": either, "run.msl": either})
+
+        for form in ("folder", "file items"):
+            with self.subTest(form=form):
+                items = ["album"] if form == "folder" else \
+                    [os.path.join("album", n) for n in sorted(expected) + ["photo.png"]]
+                log = os.path.join(self.box.root, "strace-%s.log" % form.replace(" ", "-"))
+                result, seen = traced_run([PIXSHRINK] + items, log, cwd=self.box.work,
+                                          env=self.env(), stdin=subprocess.DEVNULL,
+                                          capture_output=True, timeout=300)
+                errors = result.stderr.decode()
+                for name, reason in expected.items():
+                    self.assertRegex(errors, r"(?m)^(?:album/)?%s: no copy \(%s\)$"
+                                     % (re.escape(name), reason))
+                copy = os.path.join(album, "resized", "photo.jpg") if form == "folder" else \
+                    os.path.join(album, "photo_100.jpg")
+                self.assertEqual(dimensions(copy), "JPEG 100x67")
+                self.assertEqual(listener.connections, 0, "a connection was made")
+                self.assertFalse(os.path.exists(written), "a script wrote a file")
+                self.assertTrue(os.path.exists(doomed), "a file was deleted")
+                self.assertEqual(seen.connections, [])
+                self.assertEqual([p for p in seen.opened if p.startswith(outside)], [])
+                # Nothing but the dropped item, the run's own folders and the system's.
+                ours = (album, self.temporary, self.box.home, os.path.dirname(PIXSHRINK))
+                system = ("/usr/", "/lib", "/etc/", "/proc/", "/sys/", "/dev/")
+                self.assertEqual([p for p in seen.opened
+                                  if p.startswith("/") and not p.startswith(ours + system)], [])
+                started = {os.path.basename(p) for p in seen.programs}
+                self.assertLessEqual(started, {"Pixshrink.exe", "convert.exe", "mogrify.exe",
+                                               "convert-im6.q16", "mogrify-im6.q16"})
+                # ImageMagick's own temporary files live in the run's folder.
+                self.assertEqual([p for p in seen.opened if "/magick-" in p and
+                                  not p.startswith(self.temporary + "/pixshrink-run-")], [])
+                self.assertEqual(os.listdir(self.temporary), [], "the run's folder is left")
+
+    def test_no_program_that_came_with_a_folder_runs(self):
+        card = self.box.path("card")
+        os.makedirs(card)
+        sentinel = os.path.join(self.box.root, "PLANTED-RAN")
+        for name in ("gs", "inkscape", "rsvg-convert", "ffmpeg", "dcraw", "ufraw-batch",
+                     "soffice", "dot", "hp2xx", "mv", "rm", "sh", "curl", "wget"):
+            with open(os.path.join(card, name), "w") as f:
+                f.write("#!/bin/sh\necho \"$0\" >> '%s'\n" % sentinel)
+            os.chmod(os.path.join(card, name), 0o755)
+        self.box.make_file("card", "doc.pdf",
+                           data=b"%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n")
+        self.box.make_file("card", "page.eps",
+                           data=b"%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nshowpage\n")
+        self.box.make_file("card", "pic.svg",
+                           data=b'<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"/>\n')
+        self.box.make_file("card", "IMG_1.CR2", data=b"II*\0\x10\0\0\0CR\x02\0" + bytes(4000))
+        make_image(os.path.join(card, "photo.png"), "300x200")
+        system = os.environ["PATH"]
+        for path, items, cwd in [(":" + system, ["card"], None),
+                                 ("." + os.pathsep + system, ["doc.pdf", "pic.svg", "page.eps",
+                                                              "IMG_1.CR2"], card)]:
+            with self.subTest(path=path[:2], items=items):
+                log = os.path.join(self.box.root, "strace.log")
+                result, seen = traced_run([PIXSHRINK] + items, log, cwd=cwd or self.box.work,
+                                          env=self.env(path), stdin=subprocess.DEVNULL,
+                                          capture_output=True, timeout=300)
+                self.assertFalse(os.path.exists(sentinel), "a planted program ran")
+                self.assertEqual([p for p in seen.programs if p.startswith(card)], [])
+                self.assertIn(b"doc.pdf: no copy (ImageMagick's security policy here does not "
+                              b"allow this format)", result.stderr)
+                self.assertIn(b"IMG_1.CR2: no copy (a camera raw file that the ImageMagick here "
+                              b"cannot read)", result.stderr)
+                self.assertEqual(os.listdir(self.temporary), [], "the run's folder is left")
+
+    def test_the_adapters_policy_is_in_force(self):
+        result = subprocess.run([os.path.join(self.box.install_dir, "convert.exe"), "-list",
+                                 "policy"], env=self.env(), capture_output=True, timeout=60)
+        listing = result.stdout.decode()
+        ours = re.search(r"Path: (%s/pixshrink-run-\d+-\d+)/policy\.xml\n(.*?)(?:\n\n|\nPath:|$)"
+                         % re.escape(self.temporary), listing, re.S)
+        self.assertIsNotNone(ours, listing)
+        for pattern in ("MVG", "MSL", "SVG", "MSVG", "TEXT", "EPHEMERAL", "URL", "HTTP", "HTTPS",
+                        "FTP", "PS", "EPS", "PDF", "XPS"):
+            self.assertRegex(ours.group(2), r"Policy: Coder\n\s+rights: None\s*\n\s+pattern: %s\n"
+                             % pattern)
+        self.assertRegex(ours.group(2), r"Policy: Delegate\n\s+rights: None\s*\n\s+pattern: \*")
+        self.assertRegex(ours.group(2), r"Policy: Path\n\s+rights: None\s*\n\s+pattern: @\*")
+        self.assertEqual(os.listdir(self.temporary), [], "the run's folder is left")
+
+    def test_a_stopped_run_leaves_no_folder_of_its_own(self):
+        album = self.box.path("album")
+        make_image(os.path.join(album, "p00.png"), "1600x1200", "plasma:fractal")
+        for i in range(1, 16):
+            shutil.copy(os.path.join(album, "p00.png"), os.path.join(album, "p%02d.png" % i))
+        # One killed outright leaves its folder, which the next run removes.
+        killed = os.path.join(self.temporary, "pixshrink-run-999999999-1")
+        os.makedirs(os.path.join(killed, "inner"))
+        for delay in (0.3, 0.9):
+            with self.subTest(delay=delay):
+                run = subprocess.Popen([PIXSHRINK, "album"], cwd=self.box.work, env=self.env(),
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, start_new_session=True)
+                time.sleep(delay)
+                os.killpg(run.pid, signal.SIGTERM)
+                run.wait(timeout=60)
+                deadline = time.monotonic() + 5
+                while os.listdir(self.temporary) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertEqual(os.listdir(self.temporary), [], "a run's folder is left")
+                shutil.rmtree(os.path.join(album, "resized"), ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -45,6 +45,12 @@ TEST(FailureReason, ReadsImageMagick6PhrasesAndImageMagick7Tags) {
       {"magick.exe: DelegateFailed `a.cr2'", kNoReader},
       {"convert-im6.q16: not authorized `PDF' @ error/constitute.c/ReadImage/412.",
        "ImageMagick's security policy here does not allow this format"},
+      // A helper program refused by the policy: no reader here.
+      {"convert-im6.q16: attempt to perform an operation not allowed by the security policy "
+       "`dng:decode' @ error/delegate.c/InvokeDelegate/1777.\n", kNoReader},
+      {"magick.exe: NotAuthorized `DOCX' @ error/delegate.c/InvokeDelegate/1681.", kNoReader},
+      {"magick.exe: NotAuthorized `SVG' @ error/constitute.c/IsCoderAuthorized/408.",
+       kRefusedByPolicy},
       {"convert-im6.q16: unable to open image `a.png': Permission denied",
        "cannot be read (permission denied)"},
       {"", kDamaged},
@@ -128,6 +134,11 @@ TEST(ReasonForKind, TheKindOfFileMakesTheReasonTrue) {
       {FileKind::kImage, kNotAnImage, kDamaged},  // a PNG's header spoilt, or HEIC without a reader
       {FileKind::kImage, kDamaged, kDamaged},
       {FileKind::kUnknown, kNotAnImage, kNotAnImage},
+      // Refused by the adapter's policy: SVG, and raw files where only a helper decodes them.
+      {FileKind::kImage, kRefusedByPolicy, kNoReader},
+      {FileKind::kCameraRaw, kRefusedByPolicy,
+       "a camera raw file that the ImageMagick here cannot read"},
+      {FileKind::kUnknown, kRefusedByPolicy, kRefusedByPolicy},  // a PDF
   };
   for (const Case& c : cases) EXPECT_EQ(ReasonForKind(c.kind, c.said), c.shown) << c.said;
 }

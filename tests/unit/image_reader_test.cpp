@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "copy_arguments.h"
 #include "image_reader.h"
 #include "run_folder.h"
@@ -121,6 +127,35 @@ TEST(SecurityPolicy, RefusesWhatDrawsScriptsFetchesOrRunsHelpers) {
             std::string::npos);
   EXPECT_NE(policy.find("<policy domain=\"path\" rights=\"none\" pattern=\"@*\" />"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScratchFilesLink, ANameOfItsOwnForTheFileGoneWithTheScratchFiles) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("link-test-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path source = folder / "photo.jpg[0]";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << "the picture";
+  }
+  std::string link;
+  {
+    ScratchFiles scratch;
+    std::string why;
+    link = scratch.Link(source, ".jpg", why);
+    ASSERT_FALSE(link.empty()) << why;
+    EXPECT_EQ(link.find_first_of("[]*?{}"), std::string::npos) << link;
+    EXPECT_EQ(fs::path(link).extension(), ".jpg");
+    std::ifstream in(link, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the picture");
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  EXPECT_TRUE(fs::exists(source));
+  fs::remove_all(folder);
 }
 
 }  // namespace

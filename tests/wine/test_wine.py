@@ -15,8 +15,10 @@ import os
 import re
 import shutil
 import signal
+import socket
 import struct
 import subprocess
+import threading
 import tempfile
 import time
 import sys
@@ -561,6 +563,149 @@ class UnderWine(unittest.TestCase):
         self.assertEqual(status, 0, out)
         self.assertIn("1 copy in E:\\resized; 0 files got none.\n", sizes_left_out(out))
         self.assertEqual(identify(os.path.join(card, "resized", "IMG_0001.jpg")), "JPEG 800x533")
+
+
+def run_folders_left():
+    """The folders of adapter runs left in any user's temporary folder."""
+    return [os.path.join(top, name) for top, names, _ in os.walk(host("C:\\users"))
+            for name in names if name.startswith("pixshrink-run-")]
+
+
+class HostileFilesOnWindows(unittest.TestCase):
+    """ImageMagick 7 for Windows has no security policy of its own: the
+    adapter's is in force, every source is read by the reader its header
+    names and as the file it names, and no program that came with a dropped
+    folder ever runs."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.exists(host(INSTALL + "Pixshrink.exe")):
+            wine("installer.exe", cwd=PREFIX["shipped"])
+
+    def tearDown(self):
+        self.assertEqual(run_folders_left(), [], "a run's folder is left")
+
+    def test_the_adapters_policy_is_in_force(self):
+        status, out = wine(INSTALL + "convert.exe", "-list", "policy")
+        ours = re.search(r"Path: (.*\\pixshrink-run-\d+-\d+)\\policy\.xml\n(.*?)(?:\n\n|\nPath:|$)",
+                         out, re.S)
+        self.assertIsNotNone(ours, out)
+        for pattern in ("MVG", "MSL", "SVG", "MSVG", "TEXT", "EPHEMERAL", "URL", "HTTP", "HTTPS",
+                        "FTP", "PS", "EPS", "PDF", "XPS"):
+            self.assertRegex(ours.group(2), r"Policy: Coder\n\s+rights: None\s*\n\s+pattern: %s\n"
+                             % pattern)
+        self.assertRegex(ours.group(2), r"Policy: Delegate\n\s+rights: None\s*\n\s+pattern: \*")
+
+    def test_a_name_is_the_file_it_names(self):
+        folder = host("C:\\tricky")
+        names = ["photo.jpg", "photo.jpg[0]", "scan [2].jpg", "x.jpg[0-99999]", "x.jpg",
+                 "@list.jpg", "-write x.jpg", "{a,b}.png", "a.png", "%d.png"]
+        for i, name in enumerate(names):  # each of its own size
+            make_image(os.path.join(folder, name), "200x%d" % (20 + 2 * i), "gradient:red-blue")
+        expected = ["JPEG 100x%d" % (10 + i) for i in range(len(names))]
+        with preferences(b"100\r\nresized\r\n"):
+            for form in ("absolute", "relative", "literal"):
+                for i, name in enumerate(names):
+                    with self.subTest(form=form, name=name):
+                        item = {"absolute": "C:\\tricky\\" + name, "relative": name,
+                                "literal": "\\\\?\\C:\\tricky\\" + name}[form]
+                        status, out = wine(PIXSHRINK, item, cwd=folder)
+                        self.assertEqual(status, 0, out)
+                        copy = os.path.join(folder, name[:name.rfind(".")] + "_100.jpg")
+                        self.assertEqual(identify(copy), expected[i], out)
+                        os.remove(copy)
+            status, out = wine(PIXSHRINK, "C:\\tricky")
+        copies = sorted(identify(os.path.join(folder, "resized", n))
+                        for n in os.listdir(os.path.join(folder, "resized")))
+        self.assertEqual(copies, sorted(expected), out)
+
+    def test_drawings_read_nothing_write_nothing_and_connect_nowhere(self):
+        folder = host("C:\\qa\\drop")
+        os.makedirs(folder)
+        with open(host("C:\\qa\\sentinel.txt"), "w") as f:
+            f.write("[mail]\nMAPI=1\n")
+        make_image(host("C:\\qa\\outside\\secret.png"), "40x40", "xc:red")
+        make_image(host("C:\\qa\\sentinel.jpg"), "40x40", "xc:green")
+        with open(host("C:\\qa\\sentinel.jpg"), "rb") as f:
+            kept = f.read()
+        with open(host("C:\\qa\\script.msl"), "w") as f:
+            f.write('<?xml version="1.0"?><image size="10x10"><read filename="xc:black"/>'
+                    '<write filename="C:/qa/sentinel.jpg"/><write filename="C:/qa/PWNED.png"/>'
+                    '</image>\n')
+        server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        server.bind(("127.0.0.1", 0))
+        server.listen(16)
+        self.addCleanup(server.close)
+        connections = []
+
+        def accept():
+            while True:
+                try:
+                    connections.append(server.accept()[0].close())
+                except OSError:
+                    return
+        threading.Thread(target=accept, daemon=True).start()
+        port = server.getsockname()[1]
+        links = ["text:C:/qa/sentinel.txt", "C:/qa/outside/secret.png", "msl:C:/qa/script.msl",
+                 "http://127.0.0.1:%d/x.png" % port, "https://127.0.0.1:%d/x.png" % port,
+                 "ephemeral:C:/qa/outside/secret.png"]
+        names = []
+        for i, link in enumerate(links):
+            name = "d%d.%s" % (i, ("msvg", "svg", "jpg")[i % 3])
+            with open(os.path.join(folder, name), "w") as f:
+                f.write('<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg" '
+                        'xmlns:xlink="http://www.w3.org/1999/xlink" width="40" height="40">'
+                        '<image xlink:href="%s" width="40" height="40"/></svg>\n' % link)
+            names.append(name)
+        make_image(os.path.join(folder, "photo.png"), "300x200", "xc:blue")
+
+        for items in (["C:\\qa\\drop"], ["C:\\qa\\drop\\" + n for n in names]):
+            with self.subTest(items=items[0]):
+                status, out = wine(PIXSHRINK, *items)
+                self.assertEqual(status, 1, out)
+                for name in names:
+                    self.assertIn("%s: no copy (a format that the ImageMagick here cannot read)\n"
+                                  % name, out)
+                self.assertEqual(connections, [], "a connection was made")
+                self.assertFalse(os.path.exists(host("C:\\qa\\PWNED.png")))
+                self.assertTrue(os.path.exists(host("C:\\qa\\outside\\secret.png")))
+                with open(host("C:\\qa\\sentinel.jpg"), "rb") as f:
+                    self.assertEqual(f.read(), kept)
+        self.assertEqual(identify(os.path.join(folder, "resized", "photo.jpg")), "JPEG 800x533")
+
+    def test_no_program_that_came_with_a_folder_runs(self):
+        folder = host("C:\\card")
+        os.makedirs(folder)
+        planted = ["gs.exe", "gswin64c.exe", "gswin32c.exe", "inkscape.exe", "avconv.exe",
+                   "ffmpeg.exe", "bpgdec.exe", "uniconvertor.exe", "mv.exe", "JxrDecApp.exe",
+                   "hp2xx.exe", "lepton.exe", "soffice.exe", "dot.exe", "dvips.exe",
+                   "ilbmtoppm.exe", "mrsidgeodecode.exe", "dcraw.exe", "ufraw-batch.exe",
+                   "cmd.exe", "rsvg-convert.exe"]
+        for name in planted:
+            shutil.copy(RECORDER, os.path.join(folder, name))
+        files = {
+            "doc.pdf": b"%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n",
+            "page.eps": b"%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nshowpage\n",
+            "pic.svg": b'<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"/>\n',
+            "clip.mpg": b"\0\0\1\xba" + bytes(range(256)) * 8,
+            "a.jxr": b"II\xbc\x01" + bytes(range(256)) * 8,
+            "report.docx": b"PK\x03\x04" + bytes(range(256)) * 8,
+            "drawing.cdr": b"RIFF\x10\0\0\0CDR9" + bytes(range(256)) * 8,
+            "a.bpg": b"BPG\xfb" + bytes(range(256)) * 8,
+            "graph.dot": b"\x01digraph { a -> b }\n",
+        }
+        for name, data in files.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        recorded_calls()
+        for items, cwd in ((["C:\\card"], None), (list(files), folder),
+                           (["C:\\card\\" + n for n in files], folder)):
+            with self.subTest(items=items[0], cwd=cwd):
+                status, out = wine(PIXSHRINK, *items, cwd=cwd)
+                self.assertEqual(status, 1, out)
+                self.assertEqual(recorded_calls(), [], out)
+                self.assertIn("doc.pdf: no copy (ImageMagick's security policy here does not "
+                              "allow this format)\n", out)
 
 
 def manifest_of(exe):
