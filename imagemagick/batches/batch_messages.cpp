@@ -27,7 +27,7 @@ bool IsPlainOutputName(const std::string& name) {
   // only looked for at its end.
   return name.find('%') == std::string::npos && (name.empty() || name.back() != ']');
 }
-bool CannotForgeRecords(const std::string& source) {
+bool HoldsNoRecordMarks(const std::string& source) {
   return source.find_first_of("\x1e\x1f") == std::string::npos;
 }
 

@@ -11,7 +11,7 @@
 // A name ImageMagick writes to as it stands ("%d" would be filled in), and a
 // source name that cannot pass for a record of another.
 bool IsPlainOutputName(const std::string& name);
-bool CannotForgeRecords(const std::string& source);
+bool HoldsNoRecordMarks(const std::string& source);
 
 // Which sources ImageMagick's messages find fault with, by the name it
 // quotes (`NAME'); `unattributed` when a fault names none of them.

@@ -175,7 +175,7 @@ void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<C
     std::error_code error;
     const bool batchable = ProblemBeforeImageMagick(jobs[i].source, recipes[i]).empty() &&
                            fs::file_size(jobs[i].source, error) > 0 &&
-                           CannotForgeRecords(recipes[i].source);
+                           HoldsNoRecordMarks(recipes[i].source);
     (batchable ? batch : alone).push_back(i);
   }
   const auto make_alone = [&](std::size_t job) {

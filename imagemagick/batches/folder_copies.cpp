@@ -26,10 +26,10 @@ FolderPlan PlanThisFolder(const std::vector<std::string>& listed) {
   std::vector<FileKind> kinds;
   for (const std::string& file : listed) {
     // Opening CON.jpg on Windows would read the console: such names are only named.
-    const bool openable = !adapter_os::WindowsNameRules() || WindowsNameProblem(file).empty();
+    const bool openable = !adapter_os::WindowsNameRulesApply() || WindowsNameProblem(file).empty();
     kinds.push_back(openable ? KindOfFile(adapter_os::NativePath(file)) : FileKind::kUnknown);
   }
-  return PlanFolder(listed, kinds, adapter_os::WindowsNameRules());
+  return PlanFolder(listed, kinds, adapter_os::WindowsNameRulesApply());
 }
 
 // The progress of `entries` entries on this console, with what is known

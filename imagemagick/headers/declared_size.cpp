@@ -4,6 +4,7 @@
 #include <string>
 
 #include "heif_profiles.h"
+#include "stream_bytes.h"
 #include "tiff_directory.h"
 
 namespace {
@@ -18,15 +19,9 @@ std::string Head(std::istream& in, std::size_t count) {
   return bytes;
 }
 
-// An unsigned number of `size` bytes at `at`, little- or big-endian; the
-// caller has made sure that the bytes are there.
+// An unsigned number of up to 4 bytes at `at` (see NumberAt).
 std::uint32_t Number(const std::string& bytes, std::size_t at, int size, bool big_endian) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < size; ++i) {
-    const std::size_t from = at + static_cast<std::size_t>(big_endian ? i : size - 1 - i);
-    value = (value << 8) | static_cast<unsigned char>(bytes[from]);
-  }
-  return value;
+  return static_cast<std::uint32_t>(NumberAt(bytes, at, size, big_endian));
 }
 
 bool StartsWith(const std::string& bytes, const std::string& prefix, std::size_t at = 0) {

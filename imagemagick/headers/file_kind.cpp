@@ -157,7 +157,7 @@ FileKind KindOfFile(const std::filesystem::path& file) {
   return KindOfContent(head, file.filename().u8string());
 }
 
-bool NamedFirst(FileKind kind) { return kind == FileKind::kImage; }
+bool TakesCopyNameFirst(FileKind kind) { return kind == FileKind::kImage; }
 
 std::string ReasonWithoutTrying(FileKind kind) {
   switch (kind) {

@@ -22,7 +22,7 @@ FileKind KindOfFile(const std::filesystem::path& file);
 
 // Images take their copy names first, so that a sidecar or a video never
 // holds the plain name of a photo's copy.
-bool NamedFirst(FileKind kind);
+bool TakesCopyNameFirst(FileKind kind);
 
 // Why a file of this kind gets no copy without ImageMagick being asked;
 // empty when it is asked.

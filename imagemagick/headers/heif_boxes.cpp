@@ -4,7 +4,7 @@
 
 namespace heif_boxes {
 
-bool NextBox(Cursor& c, Box& box) {
+bool NextBox(Cursor& c, IsoBox& box) {
   const std::size_t start = c.at;
   std::uint64_t size = c.Number(4);
   box.type = c.Type();
@@ -19,16 +19,16 @@ bool NextBox(Cursor& c, Box& box) {
 
 namespace {
 
-Cursor Inside(const std::string& bytes, const Box& box, std::size_t skip = 0) {
+Cursor Inside(const std::string& bytes, const IsoBox& box, std::size_t skip = 0) {
   return Cursor{bytes, std::min(box.body + skip, box.end), box.end};
 }
 
-void ReadItemInfo(const std::string& bytes, const Box& iinf, MetaBoxes& meta) {
+void ReadItemInfo(const std::string& bytes, const IsoBox& iinf, MetaBoxes& meta) {
   Cursor c = Inside(bytes, iinf);
   const int version = static_cast<int>(c.Number(1));
   c.Number(3);
   c.Number(version == 0 ? 2 : 4);  // entry count
-  Box infe;
+  IsoBox infe;
   while (!c.Done() && NextBox(c, infe)) {
     Cursor e = Inside(bytes, infe);
     const int entry_version = static_cast<int>(e.Number(1));
@@ -40,7 +40,7 @@ void ReadItemInfo(const std::string& bytes, const Box& iinf, MetaBoxes& meta) {
   }
 }
 
-void ReadItemLocations(const std::string& bytes, const Box& iloc, MetaBoxes& meta) {
+void ReadItemLocations(const std::string& bytes, const IsoBox& iloc, MetaBoxes& meta) {
   Cursor c = Inside(bytes, iloc);
   const int version = static_cast<int>(c.Number(1));
   c.Number(3);
@@ -66,13 +66,13 @@ void ReadItemLocations(const std::string& bytes, const Box& iloc, MetaBoxes& met
   }
 }
 
-void ReadProperties(const std::string& bytes, const Box& iprp, MetaBoxes& meta) {
+void ReadProperties(const std::string& bytes, const IsoBox& iprp, MetaBoxes& meta) {
   Cursor c = Inside(bytes, iprp);
-  Box child;
+  IsoBox child;
   while (!c.Done() && NextBox(c, child)) {
     if (child.type == "ipco") {
       Cursor p = Inside(bytes, child);
-      Box property;
+      IsoBox property;
       while (!p.Done() && NextBox(p, property)) {
         std::string profile;
         Cursor colr = Inside(bytes, property);
@@ -109,10 +109,10 @@ void ReadProperties(const std::string& bytes, const Box& iprp, MetaBoxes& meta) 
 
 }  // namespace
 
-MetaBoxes ReadMeta(const std::string& bytes, const Box& meta_box) {
+MetaBoxes ReadMeta(const std::string& bytes, const IsoBox& meta_box) {
   MetaBoxes meta;
   Cursor c = Inside(bytes, meta_box, 4);
-  Box child;
+  IsoBox child;
   while (!c.Done() && NextBox(c, child)) {
     if (child.type == "pitm") {
       Cursor p = Inside(bytes, child);

@@ -43,14 +43,14 @@ struct Cursor {
   bool Done() const { return failed || at >= end; }
 };
 
-struct Box {
+struct IsoBox {
   std::string type;
   std::size_t body = 0;  // offset of the contents
   std::size_t end = 0;
 };
 
 // The next box inside `c`, which is moved past it.
-bool NextBox(Cursor& c, Box& box);
+bool NextBox(Cursor& c, IsoBox& box);
 
 struct Extent {
   std::uint64_t offset = 0;
@@ -67,6 +67,6 @@ struct MetaBoxes {
 };
 
 // The items of `meta_box`, whose bytes `bytes` holds.
-MetaBoxes ReadMeta(const std::string& bytes, const Box& meta_box);
+MetaBoxes ReadMeta(const std::string& bytes, const IsoBox& meta_box);
 
 }  // namespace heif_boxes

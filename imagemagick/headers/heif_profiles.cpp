@@ -7,7 +7,7 @@
 
 namespace {
 
-using heif_boxes::Box;
+using heif_boxes::IsoBox;
 using heif_boxes::Cursor;
 using heif_boxes::Extent;
 using heif_boxes::MetaBoxes;
@@ -101,7 +101,7 @@ HeifProfiles ReadHeifProfiles(std::istream& in) {
       in.read(&bytes[0], static_cast<std::streamsize>(size));
       if (in.gcount() != static_cast<std::streamsize>(size)) break;
       Cursor whole{bytes, 0, bytes.size()};
-      Box meta_box;
+      IsoBox meta_box;
       if (!NextBox(whole, meta_box)) break;
       const MetaBoxes meta = ReadMeta(bytes, meta_box);
       found.colour_profile = PrimaryColourProfile(meta);

@@ -38,7 +38,7 @@ int WalkHeaders(std::istream& in, OnFrame on_frame) {
     const int marker = ReadMarker(in);
     if (marker < 0 || marker == kEndOfImage) return -1;
     if (HasNoLength(marker)) continue;
-    const long length = ReadWord(in);
+    const long length = ReadBigEndian16(in);
     if (length < 2) return -1;
     const std::streampos body = in.tellg();
     if (marker == kStartOfScan) return marker;
@@ -55,8 +55,8 @@ std::optional<Box> ReadJpegDimensions(std::istream& in) {
   std::optional<Box> found;
   WalkHeaders(in, [&found](std::istream& frame) {
     ReadByte(frame);  // sample precision
-    const long height = ReadWord(frame);
-    const long width = ReadWord(frame);
+    const long height = ReadBigEndian16(frame);
+    const long width = ReadBigEndian16(frame);
     if (width > 0 && height > 0) found = Box{width, height};
     return true;
   });

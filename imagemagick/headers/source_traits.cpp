@@ -35,7 +35,7 @@ SourceTraits ReadJpegTraits(std::istream& in) {
     while (marker == 0xFF) marker = ReadByte(in);
     if (marker < 0 || marker == 0xD9 || marker == 0xDA) return traits;
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
-    const long length = ReadWord(in);
+    const long length = ReadBigEndian16(in);
     if (length < 2) return traits;
     const std::streampos body = in.tellg();
     if (IsFrameHeader(marker)) {
@@ -103,13 +103,9 @@ int ExifOrientation(const std::string& tiff) {
   return directories.empty() ? 1 : directories.front().orientation;
 }
 
+// The number that all of `bytes` (at most 8) spell (see NumberAt).
 unsigned long Number(const std::string& bytes, bool big_endian) {
-  unsigned long value = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const std::size_t at = big_endian ? i : bytes.size() - 1 - i;
-    value = (value << 8) | static_cast<unsigned char>(bytes[at]);
-  }
-  return value;
+  return static_cast<unsigned long>(NumberAt(bytes, 0, static_cast<int>(bytes.size()), big_endian));
 }
 
 // The EXIF orientation of a PNG (its eXIf chunk) or WebP (its EXIF chunk):

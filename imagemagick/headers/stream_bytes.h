@@ -2,6 +2,7 @@
 // readers do: -1 past the end rather than an exception or a stream state.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <string>
 
@@ -11,7 +12,7 @@ inline int ReadByte(std::istream& in) {
 }
 
 // A big-endian 16-bit word (as JPEG lengths and sizes are); -1 past the end.
-inline long ReadWord(std::istream& in) {
+inline long ReadBigEndian16(std::istream& in) {
   const int high = ReadByte(in);
   const int low = ReadByte(in);
   return high < 0 || low < 0 ? -1 : (high << 8) | low;
@@ -22,4 +23,16 @@ inline long ReadLittleWord(std::istream& in) {
   const int low = ReadByte(in);
   const int high = ReadByte(in);
   return high < 0 || low < 0 ? -1 : (high << 8) | low;
+}
+
+// An unsigned number of `size` bytes (at most 8) of `bytes` from `at`, big-
+// or little-endian; the caller has made sure that the bytes are there.
+inline std::uint64_t NumberAt(const std::string& bytes, std::size_t at, int size,
+                              bool big_endian) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < size; ++i) {
+    const std::size_t from = at + static_cast<std::size_t>(big_endian ? i : size - 1 - i);
+    value = (value << 8) | static_cast<unsigned char>(bytes[from]);
+  }
+  return value;
 }

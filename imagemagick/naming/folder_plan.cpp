@@ -15,7 +15,7 @@ FolderPlan PlanFolder(const std::vector<std::string>& files, const std::vector<F
       plan.refused.push_back(files[i]);
       plan.reasons.push_back(reason);
     } else {
-      (NamedFirst(kinds[i]) ? images : others).push_back(i);
+      (TakesCopyNameFirst(kinds[i]) ? images : others).push_back(i);
     }
   }
   images.insert(images.end(), others.begin(), others.end());

@@ -9,7 +9,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Reads the decimal number at `at`, moving past it; nothing when there is none.
-std::optional<unsigned long> Number(const std::string& text, std::size_t& at) {
+std::optional<unsigned long> ParseDecimal(const std::string& text, std::size_t& at) {
   const std::size_t start = at;
   unsigned long value = 0;
   while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) &&
@@ -37,12 +37,12 @@ std::optional<unsigned long> PartialFileOwner(const std::string& file_name) {
   const std::string prefix = kPartialPrefix;
   if (file_name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
   std::size_t at = prefix.size();
-  const std::optional<unsigned long> process = Number(file_name, at);
+  const std::optional<unsigned long> process = ParseDecimal(file_name, at);
   // PID-WORKER-N and an extension: older, other names are not ours to judge.
   for (int part = 0; process && part < 2; ++part) {
     if (at >= file_name.size() || file_name[at] != '-') return std::nullopt;
     ++at;
-    if (!Number(file_name, at)) return std::nullopt;
+    if (!ParseDecimal(file_name, at)) return std::nullopt;
   }
   if (!process || at >= file_name.size() || file_name[at] != '.') return std::nullopt;
   return process;

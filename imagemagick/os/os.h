@@ -29,7 +29,7 @@ bool IsListedFile(const std::filesystem::directory_entry& entry);
 
 // Windows names: device names and names ending in a dot or a space cannot be
 // opened by the programs there.
-bool WindowsNameRules();
+bool WindowsNameRulesApply();
 
 // The folder that holds the running adapter, where the files that ship
 // beside it are (colour profiles).

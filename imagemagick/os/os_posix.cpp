@@ -37,7 +37,7 @@ bool IsListedFile(const std::filesystem::directory_entry& entry) {
   return entry.is_regular_file(ignored) && !name.empty() && name[0] != '.';
 }
 
-bool WindowsNameRules() { return false; }
+bool WindowsNameRulesApply() { return false; }
 
 std::filesystem::path ShippedFileFolder() {
   std::error_code error;

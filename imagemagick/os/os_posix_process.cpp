@@ -9,22 +9,16 @@
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
-#ifdef __GLIBC__
-#include <gnu/libc-version.h>
-#endif
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
-#include "child_environment.h"
 #include "os.h"
+#include "os_posix_environment.h"
 #include "posix_process.h"
 #include "program_search.h"
-
-extern char** environ;
 
 namespace adapter_os {
 
@@ -105,32 +99,6 @@ std::string CollectErrors(int pipe_fd, pid_t child, const TimeLimit& limit, bool
 
 std::string ImageMagickProgram(const std::string& name) {
   return posix_process::FindProgram(name);
-}
-
-// Read at each start: a few microseconds beside the start itself, and no
-// state shared between the workers.
-HugePageHost ReadHugePageHost() {
-  HugePageHost host;
-  std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
-  if (!std::getline(mode, host.transparent_huge_pages)) host.transparent_huge_pages.clear();
-#ifdef __GLIBC__
-  // The adapter is built against the glibc of the system its package is for.
-  host.glibc_version = gnu_get_libc_version();
-#endif
-  return host;
-}
-
-// ImageMagick's environment, held for as long as the start needs it.
-struct ChildEnvironment {
-  std::vector<std::string> entries;
-  std::vector<char*> pointers;
-};
-
-void ComposeEnvironment(ChildEnvironment& child) {
-  std::vector<std::string> parent;
-  for (char** entry = environ; *entry != nullptr; ++entry) parent.emplace_back(*entry);
-  child.entries = ImageMagickEnvironment(parent, ReadHugePageHost());
-  child.pointers = posix_process::ArgumentVector(child.entries);
 }
 
 }  // namespace

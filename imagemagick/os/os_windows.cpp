@@ -92,7 +92,7 @@ bool IsListedFile(const std::filesystem::directory_entry& entry) {
                         FILE_ATTRIBUTE_SYSTEM)) == 0;
 }
 
-bool WindowsNameRules() { return true; }
+bool WindowsNameRulesApply() { return true; }
 
 // A console program gets no handle for a closed stream, and the files it
 // opens never take that place: nothing to do.
