@@ -8,11 +8,6 @@ constexpr int kStartOfImage = 0xD8;
 constexpr int kEndOfImage = 0xD9;
 constexpr int kStartOfScan = 0xDA;
 
-bool IsFrameHeader(int marker) {
-  // SOF0-SOF15 but DHT (C4), JPG (C8) and DAC (CC).
-  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
 bool HasNoLength(int marker) {
   return marker == 0x01 || (marker >= 0xD0 && marker <= kEndOfImage);
 }
@@ -29,10 +24,14 @@ int ReadMarker(std::istream& in) {
   return marker;
 }
 
-// Walks the header segments up to the image data. Calls `on_frame` with the
-// stream at a frame header's body; stops early when it returns true.
-template <typename OnFrame>
-int WalkHeaders(std::istream& in, OnFrame on_frame) {
+}  // namespace
+
+bool IsJpegFrameHeader(int marker) {
+  // SOF0-SOF15 but DHT (C4), JPG (C8) and DAC (CC).
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+int WalkJpegSegments(std::istream& in, const JpegSegmentVisitor& on_segment) {
   if (!StartsWithStartOfImage(in)) return -1;
   for (;;) {
     const int marker = ReadMarker(in);
@@ -42,18 +41,17 @@ int WalkHeaders(std::istream& in, OnFrame on_frame) {
     if (length < 2) return -1;
     const std::streampos body = in.tellg();
     if (marker == kStartOfScan) return marker;
-    if (IsFrameHeader(marker) && on_frame(in)) return marker;
+    if (on_segment(marker, length - 2, in)) return marker;
     in.clear();
     in.seekg(body + std::streamoff(length - 2));
     if (!in) return -1;
   }
 }
 
-}  // namespace
-
 std::optional<Box> ReadJpegDimensions(std::istream& in) {
   std::optional<Box> found;
-  WalkHeaders(in, [&found](std::istream& frame) {
+  WalkJpegSegments(in, [&found](int marker, long, std::istream& frame) {
+    if (!IsJpegFrameHeader(marker)) return false;
     ReadByte(frame);  // sample precision
     const long height = ReadBigEndian16(frame);
     const long width = ReadBigEndian16(frame);
@@ -72,8 +70,8 @@ bool IsCompleteJpeg(std::istream& in) {
   in.clear();
   in.seekg(0);
   bool has_frame = false;
-  const int reached = WalkHeaders(in, [&has_frame](std::istream&) {
-    has_frame = true;
+  const int reached = WalkJpegSegments(in, [&has_frame](int marker, long, std::istream&) {
+    has_frame = has_frame || IsJpegFrameHeader(marker);
     return false;
   });
   return reached == kStartOfScan && has_frame && in.tellg() <= size - 2;

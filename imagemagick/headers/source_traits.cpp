@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "heif_profiles.h"
+#include "jpeg_file.h"
 #include "stream_bytes.h"
 #include "tiff_directory.h"
 
@@ -21,38 +22,27 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 
 int ExifOrientation(const std::string& tiff);
 
-bool IsFrameHeader(int marker) {
-  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
 // The segments before a JPEG's frame header: EXIF (APP1), the colour
 // profile (APP2) and the frame's number of components (4: CMYK or YCCK).
 SourceTraits ReadJpegTraits(std::istream& in) {
   SourceTraits traits;
-  for (;;) {
-    if (ReadByte(in) != 0xFF) return traits;
-    int marker = ReadByte(in);
-    while (marker == 0xFF) marker = ReadByte(in);
-    if (marker < 0 || marker == 0xD9 || marker == 0xDA) return traits;
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
-    const long length = ReadBigEndian16(in);
-    if (length < 2) return traits;
-    const std::streampos body = in.tellg();
-    if (IsFrameHeader(marker)) {
-      ReadBytes(in, 5);  // precision, height, width
-      traits.cmyk = ReadByte(in) == 4;
-      return traits;
+  WalkJpegSegments(in, [&traits](int marker, long length, std::istream& body) {
+    if (IsJpegFrameHeader(marker)) {
+      ReadBytes(body, 5);  // precision, height, width
+      traits.cmyk = ReadByte(body) == 4;
+      return true;
     }
     if (marker == 0xE1) {
-      const std::string segment = ReadBytes(in, static_cast<std::size_t>(length - 2));
-      if (StartsWith(segment, std::string("Exif\0\0", 6))) traits.orientation = ExifOrientation(segment.substr(6));
+      const std::string segment = ReadBytes(body, static_cast<std::size_t>(length));
+      if (StartsWith(segment, std::string("Exif\0\0", 6))) {
+        traits.orientation = ExifOrientation(segment.substr(6));
+      }
     } else if (marker == 0xE2) {
-      traits.has_colour_profile |= ReadBytes(in, 12) == std::string("ICC_PROFILE\0", 12);
+      traits.has_colour_profile |= ReadBytes(body, 12) == std::string("ICC_PROFILE\0", 12);
     }
-    in.clear();
-    in.seekg(body + std::streamoff(length - 2));
-    if (!in) return traits;
-  }
+    return false;
+  });
+  return traits;
 }
 
 // A TIFF's pictures: the largest one (several sizes of one picture), with
@@ -169,7 +159,7 @@ SourceTraits ReadSourceTraits(std::istream& in) {
   const std::string head = ReadBytes(in, 12);
   in.clear();
   if (StartsWith(head, "\xFF\xD8")) {
-    in.seekg(2);
+    in.seekg(0);
     return ReadJpegTraits(in);
   }
   if (StartsWith(head, std::string("II*\0", 4)) || StartsWith(head, std::string("MM\0*", 4))) {

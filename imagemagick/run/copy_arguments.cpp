@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "copy_mark.h"
+#include "imagemagick_names.h"
 
 namespace {
 
@@ -15,12 +16,8 @@ std::string Geometry(const Box& box) {
 
 std::string FirstFrameOf(const std::string& reader, const std::string& absolute_path,
                          int frame) {
-  std::string read = reader.empty() ? "" : reader + ":";
-  for (const char c : absolute_path) {
-    read += c;
-    if (c == '%') read += '%';
-  }
-  return read + "[" + std::to_string(frame) + "]";
+  return (reader.empty() ? "" : reader + ":") + DoubledPercentSigns(absolute_path) + "[" +
+         std::to_string(frame) + "]";
 }
 
 std::string FirstFrameOf(const CopyRecipe& recipe) {
