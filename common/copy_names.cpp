@@ -35,19 +35,3 @@ std::string ClaimName(const std::string& wanted, std::set<std::string>& taken,
   taken.insert(key_of(name));
   return name;
 }
-
-std::vector<std::string> DistinctCopyNames(const std::vector<std::string>& wanted) {
-  std::vector<std::string> names(wanted.size());
-  std::set<std::string> taken;
-  std::vector<std::size_t> later;
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    if (taken.insert(NameKey(wanted[i])).second) {
-      names[i] = wanted[i];
-    } else {
-      later.push_back(i);
-    }
-  }
-  // Numbered names only after every plain one is known, so none is taken away.
-  for (const std::size_t i : later) names[i] = ClaimName(wanted[i], taken);
-  return names;
-}

@@ -26,6 +26,3 @@ std::string NameKey(const std::string& name);
 std::string ClaimName(const std::string& wanted, std::set<std::string>& taken,
                       const std::function<std::string(const std::string&)>& key_of = NameKey);
 
-// Distinct names for copies wanted in this order: every name wanted once
-// stays; of a shared one, the first wanter keeps it, the others are numbered.
-std::vector<std::string> DistinctCopyNames(const std::vector<std::string>& wanted);

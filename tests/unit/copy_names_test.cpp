@@ -3,10 +3,32 @@
 #include "case_folding.h"
 #include "commands.h"
 #include "copy_names.h"
+#include "copy_rounds.h"
+
+#include <map>
+#include <numeric>
 
 namespace {
 
 using Names = std::vector<std::string>;
+
+// The names that a folder's copies get when every copy is made.
+Names NamesWhenEveryCopyIsMade(const Names& wanted) {
+  std::vector<std::size_t> pending(wanted.size());
+  std::iota(pending.begin(), pending.end(), 0);
+  std::map<std::string, std::string> made;
+  Names given(wanted.size());
+  while (!pending.empty()) {
+    const NamingRound round =
+        NextNamingRound(wanted, wanted, pending, made, [](const std::string&) { return false; });
+    for (std::size_t k = 0; k < round.now.size(); ++k) {
+      given[round.now[k]] = round.names[k];
+      made[NameKey(round.names[k])] = wanted[round.now[k]];
+    }
+    pending = round.later;
+  }
+  return given;
+}
 
 TEST(FolderCopyName, CutsAtTheLastDotOfTheName) {
   const std::pair<const char*, const char*> cases[] = {
@@ -22,7 +44,7 @@ TEST(NumberedName, GoesBeforeTheExtensionOfTheLastComponent) {
   EXPECT_EQ(NumberedName("/my.pics/photo", 2), "/my.pics/photo (2)");
 }
 
-TEST(DistinctCopyNames, FirstKeepsThePlainNameLaterOnesAreNumbered) {
+TEST(FolderCopyNames, FirstKeepsThePlainNameLaterOnesAreNumbered) {
   struct Case {
     const char* what;
     Names wanted;
@@ -42,7 +64,7 @@ TEST(DistinctCopyNames, FirstKeepsThePlainNameLaterOnesAreNumbered) {
       {"letters that differ", {"\u00C4pfel.jpg", "Apfel.jpg"}, {"\u00C4pfel.jpg", "Apfel.jpg"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DistinctCopyNames(c.wanted), c.given) << c.what;
+    EXPECT_EQ(NamesWhenEveryCopyIsMade(c.wanted), c.given) << c.what;
   }
 }
 
