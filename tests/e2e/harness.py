@@ -372,3 +372,18 @@ def traced_run(command, log, **kwargs):
     result = subprocess.run(["strace", "-f", "-qq", "-s", "4096", "-o", log,
                              "-e", "trace=execve,openat,connect"] + list(command), **kwargs)
     return result, Traced(log)
+
+
+def write_linking_drawings(folder, stem, extensions, links):
+    """One SVG per link, each drawing an image that the link names, named
+    STEM<N>.<extension> with the extensions taken in turn (a drawing is read
+    as one whatever its name says). Returns the names."""
+    names = []
+    for i, link in enumerate(links):
+        name = "%s%d.%s" % (stem, i, extensions[i % len(extensions)])
+        with open(os.path.join(folder, name), "w") as f:
+            f.write('<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg" '
+                    'xmlns:xlink="http://www.w3.org/1999/xlink" width="40" height="40">'
+                    '<image xlink:href="%s" width="40" height="40"/></svg>\n' % link)
+        names.append(name)
+    return names

@@ -10,7 +10,7 @@ import time
 import unittest
 
 from harness import (PIXSHRINK, E2ETestCase, Listener, dimensions, make_image, sizes_left_out,
-                     snapshot, traced_run, unchanged)
+                     snapshot, traced_run, unchanged, write_linking_drawings)
 
 NOBODY = 65534
 
@@ -305,14 +305,7 @@ class ImageMagickReadsOnlyTheFile(E2ETestCase):
                  "https://127.0.0.1:%d/x.png" % listener.port, "mvg:" + script]
         album = self.box.path("album")
         os.makedirs(album)
-        names = []
-        for i, link in enumerate(links):
-            name = "drawing%d.%s" % (i, ("svg", "msvg", "jpg")[i % 3])
-            with open(os.path.join(album, name), "w") as f:
-                f.write('<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg" '
-                        'xmlns:xlink="http://www.w3.org/1999/xlink" width="40" height="40">'
-                        '<image xlink:href="%s" width="40" height="40"/></svg>\n' % link)
-            names.append(name)
+        names = write_linking_drawings(album, "drawing", ("svg", "msvg", "jpg"), links)
         # Drawing and scripting files as they come, with a byte that is no text.
         self.box.make_file("album", "draw.mvg",
                            data=b"\x01viewbox 0 0 40 40\nimage over 0,0 0,0 'text:%s'\n"

@@ -28,7 +28,7 @@ from xml.etree import ElementTree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import test_colour as colour  # noqa: E402  (its fixtures and checks)
 from harness import (colour_near, identify, make_image, rgb, sizes_left_out,  # noqa: E402
-                     snapshot, unchanged, write_png_bomb)
+                     snapshot, unchanged, write_linking_drawings, write_png_bomb)
 
 BUILD = os.environ.get("PIXSHRINK_WINDOWS_BUILD") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build-windows")
@@ -649,14 +649,7 @@ class HostileFilesOnWindows(unittest.TestCase):
         links = ["text:C:/qa/sentinel.txt", "C:/qa/outside/secret.png", "msl:C:/qa/script.msl",
                  "http://127.0.0.1:%d/x.png" % port, "https://127.0.0.1:%d/x.png" % port,
                  "ephemeral:C:/qa/outside/secret.png"]
-        names = []
-        for i, link in enumerate(links):
-            name = "d%d.%s" % (i, ("msvg", "svg", "jpg")[i % 3])
-            with open(os.path.join(folder, name), "w") as f:
-                f.write('<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg" '
-                        'xmlns:xlink="http://www.w3.org/1999/xlink" width="40" height="40">'
-                        '<image xlink:href="%s" width="40" height="40"/></svg>\n' % link)
-            names.append(name)
+        names = write_linking_drawings(folder, "d", ("msvg", "svg", "jpg"), links)
         make_image(os.path.join(folder, "photo.png"), "300x200", "xc:blue")
 
         for items in (["C:\\qa\\drop"], ["C:\\qa\\drop\\" + n for n in names]):
