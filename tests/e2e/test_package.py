@@ -96,8 +96,10 @@ class DebianPackage(unittest.TestCase):
             make_image(os.path.join(home, path), size, "xc:orange")
             os.chown(os.path.join(home, path), user.pw_uid, user.pw_gid)
         out = self.as_user(user, ["pixshrink", "pics/wide photo.png", "pics/album"])
-        self.assertTrue(out.startswith("converting: pics/wide photo.png\nconverting: pics/album\n"),
-                        out)
+        lines = out.splitlines()
+        self.assertEqual([lines[0], lines[2]],
+                         ["converting: pics/wide photo.png", "converting: pics/album"], out)
+        self.assertRegex(lines[1], r"^pics/wide photo_800\.jpg: 800x600, ")
         self.assertEqual(dimensions(os.path.join(home, "pics", "wide photo_800.jpg")),
                          "JPEG 800x600")
         self.assertEqual(dimensions(os.path.join(home, "pics", "album", "resized", "tall.jpg")),
