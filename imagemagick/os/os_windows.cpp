@@ -6,11 +6,14 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
+
 #include <utility>
 
 #include "os.h"
 #include "program_search.h"
 #include "windows_command_line.h"
+#include "windows_files.h"
 #include "windows_imagemagick.h"
 #include "windows_text.h"
 
@@ -45,6 +48,27 @@ std::filesystem::path NativePath(const std::string& text) { return std::filesyst
 
 std::string PathText(const std::filesystem::path& path) { return path.u8string(); }
 
+namespace {
+
+// Wine answers only for paths within MAX_PATH: a longer folder that is no
+// link or junction itself is where its parent, resolved, says it is.
+std::filesystem::path ResolvedThroughParent(const std::filesystem::path& path,
+                                            std::error_code& error) {
+  std::filesystem::path full = std::filesystem::absolute(path, error).lexically_normal();
+  if (error) return {};
+  if (!full.has_filename()) full = full.parent_path();  // the folder of "C:\a\."
+  const DWORD attributes = GetFileAttributesW(platform::ExtendedPath(full.wstring()).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      !full.has_relative_path()) {
+    error = std::error_code(ERROR_MORE_DATA, std::system_category());
+    return {};
+  }
+  const std::filesystem::path parent = ResolvedFolder(full.parent_path(), error);
+  return error ? std::filesystem::path() : parent / full.filename();
+}
+
+}  // namespace
+
 std::filesystem::path ResolvedFolder(const std::filesystem::path& path, std::error_code& error) {
   // The folder opened, then asked for its path: links and junctions are
   // followed by the system itself, which a path's text cannot show.
@@ -55,16 +79,21 @@ std::filesystem::path ResolvedFolder(const std::filesystem::path& path, std::err
     error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
     return {};
   }
+  // A path past MAX_PATH needs a larger buffer; some systems (wine) say so
+  // by failing with ERROR_MORE_DATA instead of giving the size.
   std::wstring final_path(MAX_PATH, L'\0');
-  DWORD size = GetFinalPathNameByHandleW(folder, final_path.data(),
-                                         static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
-  if (size >= final_path.size()) {
-    final_path.resize(size + 1);
+  DWORD size = 0;
+  DWORD failure = 0;
+  for (;;) {
     size = GetFinalPathNameByHandleW(folder, final_path.data(),
                                      static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
+    failure = GetLastError();
+    const bool larger = size >= final_path.size() || (size == 0 && failure == ERROR_MORE_DATA);
+    if (!larger || final_path.size() > 65536) break;
+    final_path.resize(std::max<std::size_t>(size + 1, final_path.size() * 2));
   }
-  const DWORD failure = GetLastError();
   CloseHandle(folder);
+  if (size == 0 && failure == ERROR_MORE_DATA) return ResolvedThroughParent(path, error);
   if (size == 0 || size >= final_path.size()) {
     error = std::error_code(static_cast<int>(failure), std::system_category());
     return {};

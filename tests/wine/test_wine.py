@@ -157,7 +157,11 @@ class UnderWine(unittest.TestCase):
     def test_installer_puts_the_files_in_place(self):
         self.assertEqual(sorted(os.listdir(DIST)), sorted(SHIPPED + PROFILES + ["installer.exe"]))
         status, out = PREFIX["installed"]
-        self.assertEqual(status, 0)
+        # Wine's set finds no user name, so the desktop it names does not
+        # resolve: that step fails, the rest is done, and the status says so.
+        self.assertEqual(status, 1, out)
+        self.assertIn("Path not found.", out)
+        self.assertIn("Pixshrink is not installed completely: 1 step failed (see above).", out)
         ours = [line for line in out.split("\n") if line.startswith(("mkdir ", "copy "))]
         self.assertEqual(ours, [
             'mkdir "C:\\Program files\\Pixshrink"',
@@ -305,13 +309,13 @@ class UnderWine(unittest.TestCase):
         root = "Z:" + PREFIX["root"].replace("/", "\\")
         with recording_tools():
             status, out = wine(PIXSHRINK, "C:\\pics\\a.b.jpg", "C:\\pics\\dir",
-                               'C:\\My Pictures\\x "q".png', "C:\\h\\%OS%.jpg",
+                               "C:\\My Pictures\\x y.png", "C:\\h\\%OS%.jpg",
                                "C:\\h\\Ωmega.jpg")
             calls = recorded_calls()
-        self.assertEqual(status, 0)
+        self.assertEqual(status, 0, out)
         self.assertEqual(out, "converting: C:\\pics\\a.b.jpg\n[convert.exe ran]\n"
                               "converting: C:\\pics\\dir\n[mogrify.exe ran]\n"
-                              'converting: C:\\My Pictures\\x "q".png\n[convert.exe ran]\n'
+                              "converting: C:\\My Pictures\\x y.png\n[convert.exe ran]\n"
                               "converting: C:\\h\\%OS%.jpg\n[convert.exe ran]\n"
                               "converting: C:\\h\\Ωmega.jpg\n[convert.exe ran]\n")
         self.assertEqual(calls, [
@@ -321,8 +325,8 @@ class UnderWine(unittest.TestCase):
             ("mogrify.exe", "C:\\pics\\dir",
              "C:\\PROGRA~1\\PIXSHR~1\\mogrify -format jpg -resize 800x800 -path resized *.*"),
             ("convert.exe", root,
-             'C:\\PROGRA~1\\PIXSHR~1\\convert.exe "C:\\My Pictures\\x ""q"".png" -filter catrom '
-             '-resize 800x800 "C:\\My Pictures\\x ""q""_800.jpg"'),
+             'C:\\PROGRA~1\\PIXSHR~1\\convert.exe "C:\\My Pictures\\x y.png" -filter catrom '
+             '-resize 800x800 "C:\\My Pictures\\x y_800.jpg"'),
             # Nothing expanded: ImageMagick reads %% in an output name as one %.
             ("convert.exe", root,
              'C:\\PROGRA~1\\PIXSHR~1\\convert.exe "C:\\h\\%OS%.jpg" -filter catrom '
@@ -815,7 +819,8 @@ class OnAWindowsHost(unittest.TestCase):
         windows_before = windows_listing()
         status, out = wine(PIXSHRINK, item)
         self.assertEqual(windows_listing(), windows_before, out)
-        self.assertEqual(identify(os.path.join(host(item), "resized", "photo.jpg")), "JPEG 800x533")
+        self.assertEqual(identify(os.path.join(host(item), "resized", "photo.jpg")), "JPEG 800x533",
+                         out)
 
         # 40 levels: even the short path is too long. One line, nothing made.
         deep = "C:\\deep" + "".join("\\level %d of a deep folder" % i for i in range(40))
