@@ -41,10 +41,12 @@ print("[" + tool + " ran]", flush=True)
 """
 
 
-def run_on_terminal(env, cwd, args, columns=80, on_output=None):
-    """Pixshrink on a pseudo-terminal of `columns` columns; all it showed.
-    `on_output`, when given, is called with all shown so far after each read.
-    TERM is a terminal emulator's unless `env` names one (CI may have none)."""
+def drive_terminal(env, cwd, args, act, columns=80):
+    """Pixshrink on a real pseudo-terminal, as a terminal emulator starts it
+    (Pixshrink in the foreground, TERM set unless `env` says otherwise).
+    `act(shown, terminal)` is called after each read with all shown so far
+    and the terminal's side, to resize it or type into it. Returns all shown
+    and the exit status as a shell sees it."""
     env = dict(env)
     env.setdefault("TERM", "xterm")
     pid, terminal = pty.fork()
@@ -56,17 +58,26 @@ def run_on_terminal(env, cwd, args, columns=80, on_output=None):
     while True:
         try:
             ready, _, _ = select.select([terminal], [], [], 60)
-            chunk = os.read(terminal, 4096) if ready else b""
+            chunk = os.read(terminal, 65536) if ready else b""
         except OSError:
             chunk = b""
         if not chunk:
             break
         shown += chunk
+        act(shown, terminal)
+    _, status = os.waitpid(pid, 0)
+    os.close(terminal)
+    code = 128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status)
+    return shown, code
+
+
+def run_on_terminal(env, cwd, args, columns=80, on_output=None):
+    """Pixshrink on a pseudo-terminal of `columns` columns; all it showed.
+    `on_output`, when given, is called with all shown so far after each read."""
+    def act(shown, _terminal):
         if on_output:
             on_output(shown)
-    os.waitpid(pid, 0)
-    os.close(terminal)
-    return shown
+    return drive_terminal(env, cwd, args, act, columns)[0]
 
 
 SIZES = re.compile(r" \([0-9.]+ (?:bytes?|[KMGT]B) of photos, [0-9.]+ (?:bytes?|[KMGT]B) of copies\)")

@@ -5,16 +5,14 @@ names in the lines as the user gave them."""
 import fcntl
 import json
 import os
-import pty
 import re
-import select
 import shutil
 import struct
 import subprocess
 import termios
 import unittest
 
-from harness import DIST, PIXSHRINK, E2ETestCase, dimensions, make_image
+from harness import DIST, PIXSHRINK, E2ETestCase, dimensions, drive_terminal, make_image
 
 BUILD = os.environ.get("PIXSHRINK_BUILD") or os.path.normpath(os.path.join(DIST, ".."))
 TESTS = os.path.dirname(os.path.abspath(__file__))
@@ -136,36 +134,6 @@ class LauncherRemoval(E2ETestCase):
             with self.subTest(args=args):
                 result = self.box.pixshrink(*args)
                 self.assertEqual(result.stdout.decode().count("converting: "), len(args))
-
-
-def drive_terminal(env, cwd, args, act, columns=80):
-    """Pixshrink on a real pseudo-terminal, as a terminal emulator starts it
-    (Pixshrink in the foreground, TERM set unless `env` says otherwise).
-    `act(shown, terminal)` is called after each read with all shown so far
-    and the terminal's side, to resize it or type into it. Returns all shown
-    and the exit status as a shell sees it."""
-    env = dict(env)
-    env.setdefault("TERM", "xterm")
-    pid, terminal = pty.fork()
-    if pid == 0:
-        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
-        os.chdir(cwd)
-        os.execve(PIXSHRINK, [PIXSHRINK] + list(args), env)
-    shown = b""
-    while True:
-        try:
-            ready, _, _ = select.select([terminal], [], [], 60)
-            chunk = os.read(terminal, 65536) if ready else b""
-        except OSError:
-            chunk = b""
-        if not chunk:
-            break
-        shown += chunk
-        act(shown, terminal)
-    _, status = os.waitpid(pid, 0)
-    os.close(terminal)
-    code = 128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status)
-    return shown, code
 
 
 def resize(terminal, columns):
