@@ -398,3 +398,13 @@ def write_linking_drawings(folder, stem, extensions, links):
                     '<image xlink:href="%s" width="40" height="40"/></svg>\n' % link)
         names.append(name)
     return names
+
+
+def assert_policy_refuses_strangers_formats(test, policy):
+    """`policy` (one file's part of `-list policy`, on ImageMagick 6 or 7)
+    refuses the coders that draw, script, fetch or read documents, and every
+    helper program."""
+    for pattern in ("MVG", "MSL", "SVG", "MSVG", "TEXT", "EPHEMERAL", "URL", "HTTP", "HTTPS",
+                    "FTP", "PS", "EPS", "PDF", "XPS"):
+        test.assertRegex(policy, r"Policy: Coder\n\s+rights: None\s*\n\s+pattern: %s\n" % pattern)
+    test.assertRegex(policy, r"Policy: Delegate\n\s+rights: None\s*\n\s+pattern: \*")

@@ -9,8 +9,9 @@ import subprocess
 import time
 import unittest
 
-from harness import (PIXSHRINK, E2ETestCase, Listener, dimensions, make_image, sizes_left_out,
-                     snapshot, traced_run, unchanged, write_linking_drawings)
+from harness import (PIXSHRINK, E2ETestCase, Listener, assert_policy_refuses_strangers_formats,
+                     dimensions, make_image, sizes_left_out, snapshot, traced_run, unchanged,
+                     write_linking_drawings)
 
 NOBODY = 65534
 
@@ -395,11 +396,7 @@ class ImageMagickReadsOnlyTheFile(E2ETestCase):
         ours = re.search(r"Path: (%s/pixshrink-run-\d+-\d+)/policy\.xml\n(.*?)(?:\n\n|\nPath:|$)"
                          % re.escape(self.temporary), listing, re.S)
         self.assertIsNotNone(ours, listing)
-        for pattern in ("MVG", "MSL", "SVG", "MSVG", "TEXT", "EPHEMERAL", "URL", "HTTP", "HTTPS",
-                        "FTP", "PS", "EPS", "PDF", "XPS"):
-            self.assertRegex(ours.group(2), r"Policy: Coder\n\s+rights: None\s*\n\s+pattern: %s\n"
-                             % pattern)
-        self.assertRegex(ours.group(2), r"Policy: Delegate\n\s+rights: None\s*\n\s+pattern: \*")
+        assert_policy_refuses_strangers_formats(self, ours.group(2))
         self.assertRegex(ours.group(2), r"Policy: Path\n\s+rights: None\s*\n\s+pattern: @\*")
         self.assertEqual(os.listdir(self.temporary), [], "the run's folder is left")
 

@@ -27,8 +27,9 @@ from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import test_colour as colour  # noqa: E402  (its fixtures and checks)
-from harness import (colour_near, identify, make_image, rgb, sizes_left_out,  # noqa: E402
-                     snapshot, unchanged, write_linking_drawings, write_png_bomb)
+from harness import (assert_policy_refuses_strangers_formats, colour_near,  # noqa: E402
+                     identify, make_image, rgb, sizes_left_out, snapshot, unchanged,
+                     write_linking_drawings, write_png_bomb)
 
 BUILD = os.environ.get("PIXSHRINK_WINDOWS_BUILD") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build-windows")
@@ -594,11 +595,7 @@ class HostileFilesOnWindows(unittest.TestCase):
         ours = re.search(r"Path: (.*\\pixshrink-run-\d+-\d+)\\policy\.xml\n(.*?)(?:\n\n|\nPath:|$)",
                          out, re.S)
         self.assertIsNotNone(ours, out)
-        for pattern in ("MVG", "MSL", "SVG", "MSVG", "TEXT", "EPHEMERAL", "URL", "HTTP", "HTTPS",
-                        "FTP", "PS", "EPS", "PDF", "XPS"):
-            self.assertRegex(ours.group(2), r"Policy: Coder\n\s+rights: None\s*\n\s+pattern: %s\n"
-                             % pattern)
-        self.assertRegex(ours.group(2), r"Policy: Delegate\n\s+rights: None\s*\n\s+pattern: \*")
+        assert_policy_refuses_strangers_formats(self, ours.group(2))
 
     def test_a_name_is_the_file_it_names(self):
         folder = host("C:\\tricky")
