@@ -13,6 +13,7 @@
 
 #include "copy_mark.h"
 #include "platform.h"
+#include "scripted_keys.h"
 #include "posix_process.h"
 #include "program_search.h"
 #include "posix_shell.h"
@@ -134,12 +135,7 @@ int ReadKey(PendingKey& pending) {
   if (posix_terminal::StandardInputIsTerminal()) {
     return posix_terminal::ReadTerminalKey(pending.code);
   }
-  // Scripted input: one key per line, so line ends are passed over.
-  for (;;) {
-    const int c = std::cin.get();
-    if (c == std::char_traits<char>::eof()) return -1;
-    if (c != '\r' && c != '\n') return c;
-  }
+  return ReadScriptedKey(std::cin);
 }
 
 void ClearScreen() { RunCommand("cls"); }

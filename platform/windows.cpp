@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "platform.h"
+#include "scripted_keys.h"
 #include "windows_files.h"
 #include "windows_text.h"
 
@@ -30,13 +31,7 @@ std::string CurrentDirectory() {
 // The console itself holds back the second code of a two-code key.
 int ReadKey(PendingKey& /*pending*/) {
   std::cout.flush();
-  if (!_isatty(_fileno(stdin))) {
-    for (;;) {
-      const int c = std::cin.get();
-      if (c == std::char_traits<char>::eof()) return -1;
-      if (c != '\r' && c != '\n') return c;
-    }
-  }
+  if (!_isatty(_fileno(stdin))) return ReadScriptedKey(std::cin);
   return _getch();
 }
 
