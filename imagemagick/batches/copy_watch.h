@@ -4,9 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -31,6 +33,8 @@ class CopyWatch {
   std::function<bool(std::size_t)> made_;
   std::function<void(std::size_t)> written_;
   std::atomic<bool> stop_{false};
+  std::mutex stopping_;
+  std::condition_variable stop_now_;
   std::atomic<std::size_t> made_count_{0};
   std::thread thread_;
 };
