@@ -13,15 +13,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Files per ImageMagick process: half of what remains per worker, so that a
-// folder starts a handful of processes (each costs its start-up and its first
-// touch of fresh memory), yet the shares shrink towards the end and every
-// worker has work until the last. At least two: a process of its own costs
-// about as much CPU as a 2 MP photo, and the last shares of one file each
-// cost a folder of 30 photos a tenth of its CPU for no gain in time.
-std::size_t BatchSize(std::size_t remaining, std::size_t workers) {
-  const std::size_t share = (remaining + 2 * workers - 1) / (2 * workers);
-  return std::min<std::size_t>(remaining, std::max<std::size_t>(share, 2));
+// Files per ImageMagick process. Each process pays its start and its first
+// touch of fresh memory, about what a 2 MP photo costs, so a folder starts
+// few: up to eight files a worker, one share each; otherwise a first share of
+// three quarters of a worker's even part, then half of what remains per
+// worker, so that every worker has work until the last, and the last few
+// evenly. At least two, and after the first shares never one left for
+// last: shares of one file each would cost a folder of 30 photos a tenth of
+// its CPU for no gain in time.
+std::size_t BatchSize(std::size_t taken, std::size_t total, std::size_t workers) {
+  const std::size_t remaining = total - taken;
+  const std::size_t even = (total + workers - 1) / workers;
+  const std::size_t first = even <= 8 ? even : (3 * even + 3) / 4;
+  if (taken < first * workers) return std::min(remaining, std::max<std::size_t>(first, 2));
+  const std::size_t parts = remaining <= 4 * workers ? workers : 2 * workers;
+  const std::size_t share = std::max<std::size_t>((remaining + parts - 1) / parts, 2);
+  return remaining <= share + 1 ? remaining : share;
 }
 
 }  // namespace
@@ -44,7 +51,7 @@ std::vector<bool> CopyPlannedFiles(const std::vector<std::string>& imagemagick,
   const auto take_batch = [&](std::size_t& first, std::size_t& count) {
     std::lock_guard<std::mutex> hold(queue);
     first = next;
-    count = BatchSize(files.size() - next, workers);
+    count = BatchSize(next, files.size(), workers);
     next += count;
     return count > 0 && !adapter_os::StopRequested();
   };
