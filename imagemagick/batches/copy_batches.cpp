@@ -1,9 +1,7 @@
 #include "copy_batches.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "batch_decisions.h"
+#include "batch_files.h"
 #include "batch_fitting.h"
 #include "batch_messages.h"
 #include "copy_arguments.h"
@@ -23,64 +21,6 @@ struct BatchResult {
   std::vector<std::size_t> again;
   std::vector<std::size_t> slow;  // took all their time: no copy
 };
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void RemoveFiles(const std::vector<fs::path>& files) {
-  std::error_code ignored;
-  for (const fs::path& file : files) fs::remove(file, ignored);
-}
-
-// The files one batch run writes: what it prints, and per job a temporary
-// copy and the record of the image it was made of.
-struct BatchFiles {
-  fs::path printed;
-  std::vector<fs::path> temporaries;
-  std::vector<std::string> outputs;  // the temporaries as ImageMagick is given them
-  std::vector<fs::path> records;
-  std::vector<std::string> record_names;  // as ImageMagick is given them
-};
-
-// Whether job `i` of the batch has its copy whole and recorded as made of
-// its own source. The record is written whole before the copy is begun.
-bool CopyVouchedFor(const BatchFiles& files, std::size_t i, const std::string& source) {
-  std::error_code error;  // not begun yet: the cheapest look first
-  if (fs::file_size(files.temporaries[i], error) == 0 || error) return false;
-  return IsWholeJpeg(files.temporaries[i]) && ReadAll(files.records[i]) == BatchRecord(i, source);
-}
-
-// Creates the batch's files; false, with none left behind, when a name
-// cannot be had or ImageMagick would not write to it as it stands.
-bool CreateBatchFiles(const std::vector<CopyJob>& jobs, const std::vector<std::size_t>& batch,
-                      TemporaryNames& names, BatchFiles& files) {
-  std::string why;
-  files.printed = NewTemporaryFile(names, FolderOf(jobs[batch.front()].target), ".txt", why);
-  if (files.printed.empty()) return false;
-  for (const std::size_t job : batch) {
-    const fs::path temporary = NewTemporaryFile(names, FolderOf(jobs[job].target), ".jpg", why);
-    if (temporary.empty()) break;
-    files.temporaries.push_back(temporary);
-    // Absolute: ImageMagick runs in a folder of its own, not in this one.
-    files.outputs.push_back(adapter_os::PathText(fs::absolute(temporary)));
-    const fs::path record = NewTemporaryFile(names, FolderOf(jobs[job].target), ".txt", why);
-    if (record.empty()) break;
-    files.records.push_back(record);
-    files.record_names.push_back(adapter_os::PathText(fs::absolute(record)));
-  }
-  bool plain = files.records.size() == batch.size();
-  for (std::size_t i = 0; plain && i < files.outputs.size(); ++i) {
-    plain = IsPlainOutputName(files.outputs[i]) && IsPlainOutputName(files.record_names[i]);
-  }
-  if (!plain) {
-    RemoveFiles(files.temporaries);
-    RemoveFiles(files.records);
-    RemoveFiles({files.printed});
-  }
-  return plain;
-}
 
 // What the run said of each copy: in its records, its messages and the
 // files it wrote.

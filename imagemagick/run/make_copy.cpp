@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 
 #include "copy_geometry.h"
 #include "failure_reason.h"
@@ -20,56 +21,13 @@ bool IsWholeJpeg(const fs::path& file) {
   return in && IsCompleteJpeg(in);
 }
 
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 fs::path FolderOf(const fs::path& target) {
   return target.has_parent_path() ? target.parent_path() : fs::path(".");
-}
-
-namespace {
-
-// The first bytes of `file`, up to 4 KiB.
-std::string HeadOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string head(4096, '\0');
-  in.read(&head[0], static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-  return head;
-}
-
-// The source's extension when it is a plain one, for ImageMagick to tell a
-// format by when no reader is named.
-std::string PlainExtension(const fs::path& source) {
-  const std::string extension = adapter_os::PathText(source.extension());
-  for (std::size_t i = 1; i < extension.size(); ++i) {
-    if (!std::isalnum(static_cast<unsigned char>(extension[i])) || i > 8) return {};
-  }
-  return extension;
-}
-
-}  // namespace
-
-CopyRecipe RecipeFor(const fs::path& source, const Box& box, const std::string& filter) {
-  CopyRecipe recipe{adapter_os::PathText(source), std::nullopt, filter, box, false, {}, {}, {}};
-  recipe.reader = ReaderOfContent(HeadOf(source), adapter_os::PathText(source.filename()));
-  // A name that ImageMagick would take for another file, or for several, is
-  // read through a name of the run's own instead.
-  if (NeedsNameOfItsOwn(recipe.source, !recipe.reader.empty())) {
-    recipe.own_name = std::make_shared<ScratchFiles>();
-    std::string why;
-    // Without one, nothing is read: see ProblemBeforeImageMagick.
-    recipe.source = recipe.own_name->Link(source, PlainExtension(source), why);
-  }
-  recipe.steps = SourceStepsFor(source);
-  std::ifstream in(source, std::ios::binary);
-  if (!in) return recipe;
-  const std::optional<Box> dimensions = ReadJpegDimensions(in);
-  if (!dimensions) return recipe;
-  recipe.decode_size = ReducedDecodeSize(dimensions->width, dimensions->height, box);
-  if (recipe.decode_size) {
-    // The decoder's size is rounded its own way; the copy keeps the full image's.
-    recipe.size = FitInBox(dimensions->width, dimensions->height, box);
-    recipe.exact_size = true;
-  }
-  return recipe;
 }
 
 std::vector<std::string> ImageMagickRun(const std::vector<std::string>& imagemagick,
@@ -101,11 +59,6 @@ std::string BeyondLimitsFromHeader(const fs::path& source, const CopyRecipe& rec
   }
   const Box copy = recipe.exact_size ? recipe.size : FitInBox(size->width, size->height, recipe.size);
   return BeyondOurLimits(copy) ? kCopyTooLarge : std::string();
-}
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Asked only after a failure: ImageMagick refuses some images beyond its

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "copy_arguments.h"
+#include "copy_recipe.h"
 #include "temporary_files.h"
 #include "tool_arguments.h"
 
@@ -22,10 +23,6 @@ CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick,
                      const std::filesystem::path& source, const std::filesystem::path& target,
                      const Box& box, const std::string& filter, TemporaryNames& names);
 
-// What the copies of one source are made of; `source` is absolute.
-CopyRecipe RecipeFor(const std::filesystem::path& source, const Box& box,
-                     const std::string& filter);
-
 // Why `source` gets no copy, found without ImageMagick (missing, a folder,
 // unreadable, empty, or beyond the limits from its header); empty when
 // ImageMagick is to try.
@@ -39,6 +36,9 @@ std::vector<std::string> ImageMagickRun(const std::vector<std::string>& imagemag
                                         std::size_t sources = 1);
 
 bool IsWholeJpeg(const std::filesystem::path& file);
+
+// The whole of `file`; empty when it cannot be read.
+std::string ReadAll(const std::filesystem::path& file);
 
 // The folder a temporary file for `target` goes into: beside it.
 std::filesystem::path FolderOf(const std::filesystem::path& target);
