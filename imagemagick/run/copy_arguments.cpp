@@ -12,6 +12,16 @@ std::string Geometry(const Box& box) {
   return std::to_string(box.width) + "x" + std::to_string(box.height);
 }
 
+// One part in `reduction` as ImageMagick's geometry ("50%", "33.333333%"),
+// whatever the locale: it rounds the edges it computes, so six places give
+// each edge exactly.
+std::string Percentage(long reduction) {
+  const long millionths = std::max(1L, (100000000L + reduction / 2) / reduction);
+  std::string fraction = std::to_string(1000000L + millionths % 1000000L).substr(1);
+  fraction.erase(fraction.find_last_not_of('0') + 1);
+  return std::to_string(millionths / 1000000L) + (fraction.empty() ? "" : "." + fraction) + "%";
+}
+
 }  // namespace
 
 std::string FirstFrameOf(const std::string& reader, const std::string& absolute_path,
@@ -47,6 +57,12 @@ void AddCopySteps(const CopyRecipe& recipe, bool& decode_size_set,
   // An exact size is the source's as stored; upright, a quarter turn swaps it.
   if (recipe.exact_size && OrientationTransposes(recipe.steps.orientation)) {
     std::swap(size.width, size.height);
+  }
+  if (recipe.box_reduction > 1) {
+    // Averaging whole blocks first costs a fraction of the resize it spares
+    // (a 16-bit PNG of 2 MP: 6 ms of 24); a percentage holds whichever way
+    // the picture was turned.
+    args.insert(args.end(), {"-scale", Percentage(recipe.box_reduction)});
   }
   args.insert(args.end(), {"-resize", Geometry(size) + (recipe.exact_size ? "!" : "")});
   AddColourSteps(recipe.steps, args);

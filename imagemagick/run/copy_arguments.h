@@ -18,6 +18,7 @@ struct CopyRecipe {
   SourceSteps steps;                // what the source's header asks for beyond these
   std::string reader;               // ImageMagick's reader for it ("JPEG"); empty: its own pick
   std::shared_ptr<ScratchFiles> own_name;  // holds the link that `source` names, if any
+  long box_reduction = 1;           // read whole, then reduced this many times, see copy_geometry.h
 };
 
 // How ImageMagick reads exactly the file at `absolute_path`, one frame

@@ -37,3 +37,9 @@ Box JpegDecodedSize(long width, long height, const std::optional<Box>& request) 
   const long eighths = (8 + reduction - 1) / reduction;  // libjpeg's scale k/8
   return Box{(width * eighths + 7) / 8, (height * eighths + 7) / 8};
 }
+
+long BoxReduction(long width, long height, const Box& box) {
+  if (width < 1 || height < 1) return 1;
+  const long reduction = Reduction(width, height, FitInBox(width, height, box));
+  return reduction < 2 ? 1 : reduction;
+}

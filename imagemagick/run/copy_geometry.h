@@ -1,5 +1,6 @@
 // Sizes of a copy: how an image fits the box, and how small a JPEG may be
-// decoded before it is resized without the copy losing anything.
+// decoded, or another image be reduced, before it is resized without the
+// copy losing anything.
 #pragma once
 
 #include <optional>
@@ -21,3 +22,9 @@ std::optional<Box> ReducedDecodeSize(long width, long height, const Box& box);
 // ratio, which libjpeg rounds up to its next scale k/8 (k = ceil(8/N)),
 // rounding each edge up.
 Box JpegDecodedSize(long width, long height, const std::optional<Box>& request);
+
+// The whole factor by which an image of that size may be reduced by area
+// averaging before the resize to its copy for `box`: the largest that still
+// leaves the copy's size in both directions, as a JPEG's decode does; 1
+// where that is less than two.
+long BoxReduction(long width, long height, const Box& box);

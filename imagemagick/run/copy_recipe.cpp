@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "copy_geometry.h"
+#include "image_limits.h"
 #include "image_reader.h"
 #include "jpeg_file.h"
 #include "os.h"
@@ -48,6 +49,18 @@ CopyRecipe RecipeFor(const fs::path& source, const Box& box, const std::string& 
   recipe.steps = SourceStepsFor(source);
   std::ifstream in(source, std::ios::binary);
   if (!in) return recipe;
+  if (recipe.reader == "PNG") {
+    // A PNG's header holds the picture's own size (others may hold a canvas,
+    // a page, or the size before a turn).
+    const std::optional<Box> size = ImageDimensions(in);
+    if (!size) return recipe;
+    recipe.box_reduction = BoxReduction(size->width, size->height, box);
+    if (recipe.box_reduction > 1) {
+      recipe.size = FitInBox(size->width, size->height, box);
+      recipe.exact_size = true;
+    }
+    return recipe;
+  }
   const std::optional<Box> dimensions = ReadJpegDimensions(in);
   if (!dimensions) return recipe;
   recipe.decode_size = ReducedDecodeSize(dimensions->width, dimensions->height, box);

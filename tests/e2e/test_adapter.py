@@ -265,6 +265,30 @@ class Adapter(E2ETestCase):
                                "null:"], capture_output=True).stderr.decode()
         self.assertGreater(float(psnr.split()[0]), 35.0, psnr)
 
+    def test_a_large_png_reduced_first_keeps_the_size_and_the_picture(self):
+        # Four times the copy's size and more: averaged in whole blocks before
+        # the resize. One stored on its side with the tag that turns it upright.
+        self.box.write_preferences(b"500\nresized\n")
+        upright = self.box.path("upright.png")
+        subprocess.run(["convert", "-size", "2001x1333", "-seed", "3", "plasma:fractal", "-blur",
+                        "0x1", "-depth", "16", upright], check=True)
+        turned = self.box.path("turned.png")
+        shutil.copyfile(upright, turned)
+        subprocess.run(["exiftool", "-q", "-overwrite_original", "-Orientation#=6", turned],
+                       check=True)
+        for name, turn, size in (("upright", [], "JPEG 500x333"),
+                                 ("turned", ["-rotate", "90"], "JPEG 333x500")):
+            with self.subTest(name):
+                self.run_checked(name + ".png")
+                full = self.box.path(name + "-full.png")
+                subprocess.run(["convert", upright, *turn, "-resize", "500x500", full], check=True)
+                copy = self.box.path(name + "_500.jpg")
+                self.assertEqual(dimensions(copy), size)
+                self.assertEqual(dimensions(full).split()[1], size.split()[1])
+                psnr = subprocess.run(["compare", "-metric", "PSNR", copy, full, "null:"],
+                                      capture_output=True).stderr.decode()
+                self.assertGreater(float(psnr.split()[0]), 35.0, psnr)
+
     def test_names_imagemagick_would_read_as_formats(self):
         make_image(self.box.path("photo.png"), "400x200")
         self.run_checked("photo.png")

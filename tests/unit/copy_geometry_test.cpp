@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "copy_arguments.h"
 #include "copy_geometry.h"
 #include "copy_mark.h"
@@ -51,6 +55,48 @@ TEST(ReducedDecodeSize, IsTheSmallestScaleThatHoldsTheCopy) {
     EXPECT_GE(decoded.width, copy.width) << label;  // never below the copy
     EXPECT_GE(decoded.height, copy.height) << label;
   }
+}
+
+TEST(BoxReduction, IsTheLargestWholeFactorThatHoldsTheCopy) {
+  struct ReductionCase {
+    long width, height, box, reduction;
+  };
+  const ReductionCase cases[] = {
+      {1632, 1224, 800, 2},    // a 2 MP PNG: 816x612 for an 800x600 copy
+      {1599, 1200, 800, 1},    // a hair under twice: resized as it is
+      {4032, 3024, 800, 5},    // 12 MP: 806x605
+      {3024, 4032, 800, 5},    // the same, portrait
+      {2001, 1333, 500, 4},    // 500x333 from 500x333
+      {800, 600, 1600, 1},     // enlarged
+      {1000, 3, 800, 1},       // a strip: its short edge holds no reduction
+      {4000, 3000, 1, 3000},   // the smallest box: still 1x1 at least
+      {0, 100, 800, 1},        // no size known
+  };
+  for (const ReductionCase& c : cases) {
+    const long reduction = BoxReduction(c.width, c.height, Box{c.box, c.box});
+    EXPECT_EQ(reduction, c.reduction) << c.width << "x" << c.height << " in " << c.box;
+    if (reduction == 1) continue;
+    const Box copy = FitInBox(c.width, c.height, Box{c.box, c.box});
+    EXPECT_GE(c.width / reduction, copy.width) << c.width << "x" << c.height;  // never below
+    EXPECT_GE(c.height / reduction, copy.height) << c.width << "x" << c.height;
+  }
+}
+
+TEST(CopyArguments, AReducedPictureIsAveragedInBlocksJustBeforeItsResize) {
+  CopyRecipe recipe{"/p/a.png", std::nullopt, "", Box{806, 605}, true, {}, "PNG", {}};
+  for (const auto& [reduction, percent] : std::vector<std::pair<long, std::string>>{
+           {2, "50%"}, {3, "33.333333%"}, {5, "20%"}, {7, "14.285714%"}, {3000, "0.033333%"}}) {
+    recipe.box_reduction = reduction;
+    const std::vector<std::string> args = CopyArguments(recipe);
+    const auto scale = std::find(args.begin(), args.end(), "-scale");
+    ASSERT_NE(scale, args.end()) << reduction;
+    EXPECT_EQ(std::vector<std::string>(scale, scale + 4),
+              (std::vector<std::string>{"-scale", percent, "-resize", "806x605!"}))
+        << reduction;
+  }
+  recipe.box_reduction = 1;
+  const std::vector<std::string> args = CopyArguments(recipe);
+  EXPECT_EQ(std::find(args.begin(), args.end(), "-scale"), args.end());
 }
 
 TEST(FitInBox, RoundsAsImageMagickDoes) {
