@@ -9,7 +9,7 @@ import sys
 import time
 import zlib
 
-from harness import PIXSHRINK, E2ETestCase, dimensions, make_image, sizes_left_out, write_png
+from harness import PIXSHRINK, E2ETestCase, dimensions, make_image, sizes_left_out
 from test_adapter import leftovers, sources
 
 # Seconds per source that the slow-file tests give; the adapter's own is far longer.
@@ -51,10 +51,33 @@ def with_xmp(jpeg, xmp):
     return jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(body) + 2) + body + jpeg[2:]
 
 
-def write_slow_png(path, edge=10000):
-    """A 300 KB PNG of `edge` x `edge` black pixels, within every limit, that
-    takes ImageMagick seconds to read and shrink."""
-    write_png(path, edge, edge, zlib.compress(b"\0" * ((3 * edge + 1) * edge), 6))
+def write_slow_tiff(path, edge=11000):
+    """A 350 KB TIFF of `edge` x `edge` black pixels, within every limit, that
+    takes ImageMagick seconds to read and shrink: strips of deflated zeros.
+    (A PNG no longer would: it is averaged in blocks before its resize.)"""
+    rows_per_strip = 64
+    strips = (edge + rows_per_strip - 1) // rows_per_strip
+    last_rows = edge - rows_per_strip * (strips - 1)
+    data = ([zlib.compress(b"\0" * (3 * edge * rows_per_strip), 6)] * (strips - 1) +
+            [zlib.compress(b"\0" * (3 * edge * last_rows), 6)])
+    offsets = [8 + sum(len(chunk) for chunk in data[:i]) for i in range(strips)]
+    bits_at = 8 + sum(len(chunk) for chunk in data)
+    offsets_at = bits_at + 6
+    counts_at = offsets_at + 4 * strips
+    ifd_at = counts_at + 4 * strips
+    # (tag, type: 3 SHORT or 4 LONG, count, value or offset): RGB, 8 bits, Deflate.
+    entries = [(256, 4, 1, edge), (257, 4, 1, edge), (258, 3, 3, bits_at), (259, 3, 1, 8),
+               (262, 3, 1, 2), (273, 4, strips, offsets_at), (277, 3, 1, 3),
+               (278, 4, 1, rows_per_strip), (279, 4, strips, counts_at), (284, 3, 1, 1)]
+    with open(path, "wb") as f:
+        f.write(b"II*\0" + struct.pack("<I", ifd_at) + b"".join(data))
+        f.write(struct.pack("<3H", 8, 8, 8))
+        f.write(struct.pack("<%dI" % strips, *offsets))
+        f.write(struct.pack("<%dI" % strips, *[len(chunk) for chunk in data]))
+        f.write(struct.pack("<H", len(entries)))
+        for tag, kind, count, value in entries:
+            f.write(struct.pack("<HHII", tag, kind, count, value))
+        f.write(struct.pack("<I", 0))
 
 
 def processes_naming(folder):
@@ -106,16 +129,16 @@ class Limits(E2ETestCase):
     def test_a_slow_file_costs_only_itself(self):
         album = self.box.path("album")
         self.photos(album, 4)
-        write_slow_png(os.path.join(album, "m-slow.png"))
+        write_slow_tiff(os.path.join(album, "m-slow.tif"))
         make_image(os.path.join(album, "z.png"), "300x200")
-        write_slow_png(self.box.path("slow.png"))
+        write_slow_tiff(self.box.path("slow.tif"))
 
-        result, took = self.run_checked("album", "slow.png", seconds=SHORT_LIMIT)
+        result, took = self.run_checked("album", "slow.tif", seconds=SHORT_LIMIT)
 
         reason = b"no copy (took longer than %d s to read)" % SHORT_LIMIT
         lines = result.stderr.splitlines()
-        self.assertIn(b"m-slow.png: " + reason, lines)
-        self.assertIn(b"slow.png: " + reason, lines)
+        self.assertIn(b"m-slow.tif: " + reason, lines)
+        self.assertIn(b"slow.tif: " + reason, lines)
         self.assertEqual(sorted(os.listdir(os.path.join(album, "resized"))),
                          ["photo0.jpg", "photo1.jpg", "photo2.jpg", "photo3.jpg", "z.jpg"])
         self.assertIn(b"5 copies in album/resized; 1 file got none.\n",
