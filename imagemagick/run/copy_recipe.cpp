@@ -49,24 +49,19 @@ CopyRecipe RecipeFor(const fs::path& source, const Box& box, const std::string& 
   recipe.steps = SourceStepsFor(source);
   std::ifstream in(source, std::ios::binary);
   if (!in) return recipe;
-  if (recipe.reader == "PNG") {
-    // A PNG's header holds the picture's own size (others may hold a canvas,
-    // a page, or the size before a turn).
-    const std::optional<Box> size = ImageDimensions(in);
-    if (!size) return recipe;
+  // A PNG's header holds the picture's own size (others may hold a canvas,
+  // a page, or the size before a turn); a JPEG's decoder reduces it itself.
+  const bool png = recipe.reader == "PNG";
+  const std::optional<Box> size = png ? ImageDimensions(in) : ReadJpegDimensions(in);
+  if (!size) return recipe;
+  if (png) {
     recipe.box_reduction = BoxReduction(size->width, size->height, box);
-    if (recipe.box_reduction > 1) {
-      recipe.size = FitInBox(size->width, size->height, box);
-      recipe.exact_size = true;
-    }
-    return recipe;
+  } else {
+    recipe.decode_size = ReducedDecodeSize(size->width, size->height, box);
   }
-  const std::optional<Box> dimensions = ReadJpegDimensions(in);
-  if (!dimensions) return recipe;
-  recipe.decode_size = ReducedDecodeSize(dimensions->width, dimensions->height, box);
-  if (recipe.decode_size) {
-    // The decoder's size is rounded its own way; the copy keeps the full image's.
-    recipe.size = FitInBox(dimensions->width, dimensions->height, box);
+  if (recipe.decode_size || recipe.box_reduction > 1) {
+    // Reduced its own way first; the copy keeps the full image's size.
+    recipe.size = FitInBox(size->width, size->height, box);
     recipe.exact_size = true;
   }
   return recipe;
