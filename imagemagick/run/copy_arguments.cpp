@@ -60,8 +60,8 @@ void AddCopySteps(const CopyRecipe& recipe, bool& decode_size_set,
   }
   if (recipe.box_reduction > 1) {
     // Averaging whole blocks first costs a fraction of the resize it spares
-    // (a 16-bit PNG of 2 MP: 6 ms of 24); a percentage holds whichever way
-    // the picture was turned.
+    // (the benchmark's 16-bit PNGs of 2 MP: a tenth of their CPU); a
+    // percentage holds whichever way the picture was turned.
     args.insert(args.end(), {"-scale", Percentage(recipe.box_reduction)});
   }
   args.insert(args.end(), {"-resize", Geometry(size) + (recipe.exact_size ? "!" : "")});
