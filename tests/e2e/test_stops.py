@@ -80,16 +80,20 @@ class Stops(E2ETestCase):
         cases = [(signal.SIGINT, True), (signal.SIGHUP, True), (signal.SIGTERM, False),
                  (signal.SIGTERM, True)]
         chance = random.Random(int(os.environ.get("PIXSHRINK_STOP_SEED", time.time())))
+        forms = {"folder": ["album"], "file items": self.items}
+        # The moments are drawn within a whole run's length on this machine:
+        # a fixed range would find a fast machine already done every time.
+        lengths = {form: self.unstopped_length(items) for form, items in forms.items()}
         rounds = []
         for signal_number, whole_group in cases:
-            for form in ("folder", "file items"):
-                rounds.append((signal_number, whole_group, form, chance.uniform(0.0, 2.5)))
+            for form in forms:
+                rounds.append((signal_number, whole_group, form,
+                               chance.uniform(0.0, lengths[form])))
         stopped_early = 0
         for signal_number, whole_group, form, delay in rounds:
-            items = ["album"] if form == "folder" else self.items
             with self.subTest(signal=signal_number.name, group=whole_group, form=form,
-                              delay=round(delay, 2)):
-                status, out = self.stop_at(items, delay, signal_number, whole_group)
+                              delay=round(delay, 2), length=round(lengths[form], 2)):
+                status, out = self.stop_at(forms[form], delay, signal_number, whole_group)
                 self.assertEqual(partial_files(self.box.work), [], out)
                 for top, _, names in os.walk(self.album):
                     for name in names:
@@ -97,26 +101,39 @@ class Stops(E2ETestCase):
                             self.assertTrue(is_whole_jpeg(os.path.join(top, name)), name)
                 if status != 0:
                     stopped_early += 1
-                shutil.rmtree(os.path.join(self.album, "resized"), ignore_errors=True)
-                for name in os.listdir(self.album):
-                    if name.endswith(".jpg"):
-                        os.remove(os.path.join(self.album, name))
-                for name in os.listdir(self.box.work):
-                    if name.endswith(".jpg"):
-                        os.remove(os.path.join(self.box.work, name))
+                self.remove_copies()
         self.assertGreater(stopped_early, 0, "no round was stopped before its end")
 
+    def unstopped_length(self, items):
+        started = time.monotonic()
+        run = subprocess.run([PIXSHRINK] + items, cwd=self.box.work, env=self.box.env(),
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT)
+        length = time.monotonic() - started
+        self.assertEqual(run.returncode, 0, run.stdout.decode(errors="replace"))
+        self.remove_copies()
+        return length
+
+    def remove_copies(self):
+        shutil.rmtree(os.path.join(self.album, "resized"), ignore_errors=True)
+        for folder in (self.album, self.box.work):
+            for name in os.listdir(folder):
+                if name.endswith(".jpg"):
+                    os.remove(os.path.join(folder, name))
+
     def test_nothing_of_the_run_is_left_running(self):
-        for signal_number, whole_group, delay in [(signal.SIGTERM, False, 0.05),
-                                                   (signal.SIGTERM, False, 0.8),
-                                                   (signal.SIGINT, True, 0.8),
-                                                   (signal.SIGHUP, True, 1.2)]:
-            with self.subTest(signal=signal_number.name, delay=delay):
+        length = self.unstopped_length(["album"])
+        # At once, then early, midway and late in a run of this machine's pace.
+        for signal_number, whole_group, share in [(signal.SIGTERM, False, 0.0),
+                                                   (signal.SIGTERM, False, 0.3),
+                                                   (signal.SIGINT, True, 0.6),
+                                                   (signal.SIGHUP, True, 0.9)]:
+            with self.subTest(signal=signal_number.name, share=share):
                 run = subprocess.Popen([PIXSHRINK, "album"], cwd=self.box.work,
                                        env=self.box.env(), stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                        start_new_session=True)
-                time.sleep(delay)
+                time.sleep(share * length)
                 (os.killpg if whole_group else os.kill)(run.pid, signal_number)
                 run.wait(timeout=60)
                 deadline = time.monotonic() + 5
@@ -124,7 +141,7 @@ class Stops(E2ETestCase):
                     time.sleep(0.05)
                 self.assertEqual(session_processes(run.pid), [])
                 self.assertEqual(partial_files(self.album), [])
-                shutil.rmtree(os.path.join(self.album, "resized"), ignore_errors=True)
+                self.remove_copies()
 
 
 class OddEntries(E2ETestCase):
