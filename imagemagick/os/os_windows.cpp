@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <algorithm>
-
 #include <utility>
 
 #include "os.h"
