@@ -19,7 +19,7 @@ std::vector<bool> CopyPlannedFiles(const std::vector<std::string>& imagemagick,
   const std::vector<std::string>& files = plan.files;
   const std::vector<std::string>& names = plan.names;
   const std::size_t workers =
-      std::min<std::size_t>(std::max(1U, std::thread::hardware_concurrency()), files.size());
+      std::min<std::size_t>(adapter_os::CoresForUse(), files.size());
   // Files the progress line counted as ImageMagick made them; each is
   // written by its batch's watch and read by the same worker after it.
   std::vector<char> counted_ahead(files.size(), 0);

@@ -74,6 +74,10 @@ bool ProcessIsRunning(unsigned long process_id);
 // takes 32767 characters, Linux far more.
 std::size_t LongestCommandLine();
 
+// How many cores this process may run on (taskset, a container's cpuset,
+// Windows' affinity), at least 1: one worker for each, never two on one.
+unsigned CoresForUse();
+
 struct ToolRun {
   bool started = false;
   int status = -1;

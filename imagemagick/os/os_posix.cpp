@@ -2,6 +2,7 @@
 // allows. Starting ImageMagick and the stop requests are in
 // os_posix_process.cpp.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "os.h"
 #include "posix_process.h"
@@ -74,6 +76,16 @@ std::size_t LongestCommandLine() {
   const long most = sysconf(_SC_ARG_MAX);
   return most > 0 ? std::min<std::size_t>(static_cast<std::size_t>(most) / 4, 1024 * 1024)
                   : 32 * 1024;
+}
+
+unsigned CoresForUse() {
+#ifdef __linux__
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
+#endif
+  return std::max(1U, std::thread::hardware_concurrency());
 }
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }

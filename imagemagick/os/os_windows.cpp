@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "os.h"
@@ -179,6 +180,16 @@ bool CreateNewFile(const std::filesystem::path& path, std::string& error) {
 }
 
 std::size_t LongestCommandLine() { return kWindowsLongestCommandLine; }
+
+unsigned CoresForUse() {
+  DWORD_PTR allowed = 0;
+  DWORD_PTR system = 0;
+  unsigned cores = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &allowed, &system)) {
+    for (; allowed != 0; allowed &= allowed - 1) ++cores;
+  }
+  return cores > 0 ? cores : std::max(1U, std::thread::hardware_concurrency());
+}
 
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 

@@ -194,6 +194,22 @@ class Adapter(E2ETestCase):
             with open(os.path.join(album, "resized", name[:-4] + ".jpg"), "rb") as f:
                 self.assertEqual(f.read(), alone, name)
 
+    def test_a_run_kept_to_one_core_starts_one_imagemagick_for_the_folder(self):
+        # As taskset or a container's cpuset keeps it: a second worker would
+        # only take turns with the first on the same core.
+        album = self.box.path("album")
+        for i in range(10):
+            make_image(os.path.join(album, "p%02d.png" % i), "300x200")
+        runs = self.count_imagemagick_runs()
+        allowed = os.sched_getaffinity(0)
+        os.sched_setaffinity(0, {min(allowed)})
+        try:
+            self.run_checked("album")
+        finally:
+            os.sched_setaffinity(0, allowed)
+        self.assertEqual(len(runs()), 1, runs())
+        self.assertEqual(len(os.listdir(os.path.join(album, "resized"))), 10)
+
     def test_sources_that_would_share_a_copy_both_get_one(self):
         make_image(self.box.path("a.jpg"), "400x200", "xc:red")
         make_image(self.box.path("a.png"), "200x400", "xc:blue")
