@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-// What the host says about huge pages, as the OS file reads it.
-struct HugePageHost {
+// What the host says about memory: its huge pages, as the OS file reads
+// them, and its C library.
+struct MemoryHost {
   // The kernel's transparent huge page mode as its file shows it
   // ("always [madvise] never"); "" when it cannot be read.
   std::string transparent_huge_pages;
@@ -17,7 +18,10 @@ struct HugePageHost {
 
 // Whether malloc may be asked for transparent huge pages: the kernel gives
 // them (mode always or madvise) and glibc knows the tunable (2.35 and later).
-bool HugePagesHelp(const HugePageHost& host);
+bool HugePagesHelp(const MemoryHost& host);
+
+// Whether glibc takes malloc tunables (2.26 and later).
+bool MallocTunablesApply(const MemoryHost& host);
 
 // Adds `tunable`=`value` to GLIBC_TUNABLES in `environment` ("NAME=value"
 // entries), keeping every tunable already there; a tunable the user set
@@ -27,4 +31,4 @@ void AddGlibcTunable(std::vector<std::string>& environment, const std::string& t
 
 // The environment of an ImageMagick run, from the adapter's own.
 std::vector<std::string> ImageMagickEnvironment(const std::vector<std::string>& parent,
-                                                const HugePageHost& host);
+                                                const MemoryHost& host);

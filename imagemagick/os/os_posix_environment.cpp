@@ -17,8 +17,8 @@ namespace {
 
 // Read at each start: a few microseconds beside the start itself, and no
 // state shared between the workers.
-HugePageHost ReadHugePageHost() {
-  HugePageHost host;
+MemoryHost ReadMemoryHost() {
+  MemoryHost host;
   std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
   if (!std::getline(mode, host.transparent_huge_pages)) host.transparent_huge_pages.clear();
 #ifdef __GLIBC__
@@ -33,7 +33,7 @@ HugePageHost ReadHugePageHost() {
 void ComposeEnvironment(ChildEnvironment& child) {
   std::vector<std::string> parent;
   for (char** entry = environ; *entry != nullptr; ++entry) parent.emplace_back(*entry);
-  child.entries = ImageMagickEnvironment(parent, ReadHugePageHost());
+  child.entries = ImageMagickEnvironment(parent, ReadMemoryHost());
   child.pointers = posix_process::ArgumentVector(child.entries);
 }
 

@@ -60,8 +60,9 @@ def huge_pages_help():
 
 
 class ImageMagicksEnvironment(E2ETestCase):
-    """ImageMagick runs with malloc on huge pages where they help; the user's
-    own glibc tunables stay, a choice of huge pages included."""
+    """ImageMagick runs with malloc on huge pages where they help, and keeps
+    freed memory for the next image; the user's own glibc tunables stay, a
+    choice of huge pages included."""
 
     def setUp(self):
         super().setUp()
@@ -102,12 +103,16 @@ class ImageMagicksEnvironment(E2ETestCase):
             copies[name] = digest(self.box.path("album", "resized", name))
         return copies
 
-    def test_every_run_gets_huge_pages_unless_the_user_chose(self):
-        added = ":glibc.malloc.hugetlb=1" if huge_pages_help() else ""
+    def test_every_run_gets_the_memory_settings_unless_the_user_chose(self):
+        heap = ":glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864"
+        added = (":glibc.malloc.hugetlb=1" if huge_pages_help() else "") + heap
         cases = [  # the user's GLIBC_TUNABLES, what ImageMagick gets
-            (None, added[1:] or "unset"),
-            ("glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"),
+            (None, added[1:]),
+            ("glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0" + heap),
             ("glibc.malloc.arena_max=4", "glibc.malloc.arena_max=4" + added),
+            ("glibc.malloc.trim_threshold=131072:glibc.malloc.hugetlb=0",
+             "glibc.malloc.trim_threshold=131072:glibc.malloc.hugetlb=0"
+             ":glibc.malloc.mmap_threshold=33554432"),
         ]
         for i, (tunables, expected) in enumerate(cases):
             with self.subTest(tunables):
@@ -118,9 +123,11 @@ class ImageMagicksEnvironment(E2ETestCase):
                 self.assertGreaterEqual(len(seen), 2, "a file item and a folder batch")
                 self.assertEqual(set(seen), {expected})
 
-    def test_copies_are_the_same_with_huge_pages_and_without(self):
+    def test_copies_are_the_same_with_the_memory_settings_and_without(self):
         with_them = self.run_with_tunables(None)
-        without = self.run_with_tunables("glibc.malloc.hugetlb=0")
+        # glibc's own defaults, named so that nothing is added.
+        without = self.run_with_tunables("glibc.malloc.hugetlb=0:glibc.malloc.mmap_threshold=131072"
+                                         ":glibc.malloc.trim_threshold=131072")
         self.assertEqual(len(with_them), 4)
         self.assertEqual(with_them, without)
 

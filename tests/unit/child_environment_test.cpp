@@ -7,11 +7,11 @@
 
 namespace {
 
-const HugePageHost kDebian12{"always [madvise] never", "2.36"};
+const MemoryHost kDebian12{"always [madvise] never", "2.36"};
 
 TEST(HugePagesHelp, OnlyWhereTheKernelGivesThemAndGlibcKnowsTheTunable) {
   struct Case {
-    HugePageHost host;
+    MemoryHost host;
     bool help;
   };
   const Case cases[] = {
@@ -33,13 +33,15 @@ TEST(HugePagesHelp, OnlyWhereTheKernelGivesThemAndGlibcKnowsTheTunable) {
   }
 }
 
-TEST(ImageMagickEnvironment, AddsHugePagesKeepingWhatTheUserSet) {
+TEST(ImageMagickEnvironment, AddsHugePagesAndKeptHeapKeepingWhatTheUserSet) {
   struct Case {
     std::vector<std::string> parent;
-    HugePageHost host;
+    MemoryHost host;
     std::vector<std::string> child;
   };
-  const std::string on = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
+  const std::string heap =
+      "glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864";
+  const std::string on = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:" + heap;
   const Case cases[] = {
       {{"PATH=/usr/bin", "HOME=/home/a"}, kDebian12, {"PATH=/usr/bin", "HOME=/home/a", on}},
       {{}, kDebian12, {on}},
@@ -47,25 +49,34 @@ TEST(ImageMagickEnvironment, AddsHugePagesKeepingWhatTheUserSet) {
       // The user's other tunables stay, in their order.
       {{"GLIBC_TUNABLES=glibc.malloc.arena_max=2:glibc.malloc.check=0", "X=1"},
        kDebian12,
-       {"GLIBC_TUNABLES=glibc.malloc.arena_max=2:glibc.malloc.check=0:glibc.malloc.hugetlb=1",
+       {"GLIBC_TUNABLES=glibc.malloc.arena_max=2:glibc.malloc.check=0:glibc.malloc.hugetlb=1:" +
+            heap,
         "X=1"}},
-      // The user's own choice of huge pages stands, whatever it is.
+      // The user's own choice stands, whatever it is.
       {{"GLIBC_TUNABLES=glibc.malloc.hugetlb=0"}, kDebian12,
-       {"GLIBC_TUNABLES=glibc.malloc.hugetlb=0"}},
+       {"GLIBC_TUNABLES=glibc.malloc.hugetlb=0:" + heap}},
       {{"GLIBC_TUNABLES=glibc.malloc.check=0:glibc.malloc.hugetlb=2"}, kDebian12,
-       {"GLIBC_TUNABLES=glibc.malloc.check=0:glibc.malloc.hugetlb=2"}},
-      {{"GLIBC_TUNABLES=glibc.malloc.hugetlb"}, kDebian12, {"GLIBC_TUNABLES=glibc.malloc.hugetlb"}},
+       {"GLIBC_TUNABLES=glibc.malloc.check=0:glibc.malloc.hugetlb=2:" + heap}},
+      {{"GLIBC_TUNABLES=glibc.malloc.hugetlb"}, kDebian12,
+       {"GLIBC_TUNABLES=glibc.malloc.hugetlb:" + heap}},
+      {{"GLIBC_TUNABLES=glibc.malloc.trim_threshold=0:glibc.malloc.hugetlb=0"}, kDebian12,
+       {"GLIBC_TUNABLES=glibc.malloc.trim_threshold=0:glibc.malloc.hugetlb=0:"
+        "glibc.malloc.mmap_threshold=33554432"}},
       // Names that only begin alike are other tunables, or other variables.
       {{"GLIBC_TUNABLES=glibc.malloc.hugetlbx=0"}, kDebian12,
-       {"GLIBC_TUNABLES=glibc.malloc.hugetlbx=0:glibc.malloc.hugetlb=1"}},
+       {"GLIBC_TUNABLES=glibc.malloc.hugetlbx=0:glibc.malloc.hugetlb=1:" + heap}},
       {{"GLIBC_TUNABLESX=glibc.malloc.hugetlb=0"}, kDebian12,
        {"GLIBC_TUNABLESX=glibc.malloc.hugetlb=0", on}},
       {{"X=glibc.malloc.hugetlb=0"}, kDebian12, {"X=glibc.malloc.hugetlb=0", on}},
-      // Where huge pages cannot help, nothing changes.
-      {{"PATH=/usr/bin"}, {"always madvise [never]", "2.36"}, {"PATH=/usr/bin"}},
+      // Where huge pages cannot help, the kept heap still does.
+      {{"PATH=/usr/bin"}, {"always madvise [never]", "2.36"},
+       {"PATH=/usr/bin", "GLIBC_TUNABLES=" + heap}},
       {{"PATH=/usr/bin", "GLIBC_TUNABLES=glibc.malloc.check=0"},
        {"always [madvise] never", "2.31"},
-       {"PATH=/usr/bin", "GLIBC_TUNABLES=glibc.malloc.check=0"}},
+       {"PATH=/usr/bin", "GLIBC_TUNABLES=glibc.malloc.check=0:" + heap}},
+      // A glibc without tunables, or another C library: nothing changes.
+      {{"PATH=/usr/bin"}, {"always [madvise] never", "2.24"}, {"PATH=/usr/bin"}},
+      {{"PATH=/usr/bin"}, {"always [madvise] never", ""}, {"PATH=/usr/bin"}},
   };
   for (const Case& c : cases) {
     std::string parent;
