@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "failure_reason.h"
+#include "stream_bytes.h"
 
 namespace {
 
@@ -150,9 +151,7 @@ FileKind KindOfContent(const std::string& head, const std::string& name) {
 
 FileKind KindOfFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  std::string head(4096, '\0');
-  in.read(&head[0], static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  const std::string head = ReadBytes(in, 4096);
   if (!in && head.empty() && !in.eof()) return FileKind::kUnknown;  // unreadable: ImageMagick says why
   return KindOfContent(head, file.filename().u8string());
 }

@@ -2,9 +2,19 @@
 // readers do: -1 past the end rather than an exception or a stream state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <string>
+
+// Up to `count` bytes from where `in` stands; fewer at the end. The stream's
+// state tells the caller whether the file could be read at all.
+inline std::string ReadBytes(std::istream& in, std::size_t count) {
+  std::string bytes(count, '\0');
+  in.read(&bytes[0], static_cast<std::streamsize>(count));
+  bytes.resize(static_cast<std::size_t>(in.gcount() > 0 ? in.gcount() : 0));
+  return bytes;
+}
 
 inline int ReadByte(std::istream& in) {
   const int c = in.get();

@@ -1,6 +1,5 @@
 #include "copy_recipe.h"
 
-#include <algorithm>
 #include <cctype>
 #include <fstream>
 
@@ -9,6 +8,7 @@
 #include "image_reader.h"
 #include "jpeg_file.h"
 #include "os.h"
+#include "stream_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -17,10 +17,7 @@ namespace {
 // The first bytes of `file`, up to 4 KiB.
 std::string HeadOf(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  std::string head(4096, '\0');
-  in.read(&head[0], static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-  return head;
+  return ReadBytes(in, 4096);
 }
 
 // The source's extension when it is a plain one, for ImageMagick to tell a

@@ -1,7 +1,5 @@
 #include "make_copy.h"
 
-#include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <iterator>
 
