@@ -7,7 +7,17 @@
 
 set(PACKAGE_DOC_DIR share/doc/pixshrink)
 
-install(DIRECTORY ${DIST_DIR}/ DESTINATION lib/pixshrink USE_SOURCE_PERMISSIONS)
+# Modes of their own, not the build tree's: a build under the umask 0002 of
+# Debian 13's users would otherwise ship group-writable programs.
+install(DIRECTORY ${DIST_DIR}/ DESTINATION lib/pixshrink
+        DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                              WORLD_READ WORLD_EXECUTE
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        FILES_MATCHING PATTERN "*"
+        PATTERN "*.exe" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                    WORLD_READ WORLD_EXECUTE
+        PATTERN "installer" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                        GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # Only installed targets are stripped by CMake; the shipped folder's programs
 # are files to it, so the package strips every ELF file among them here.
 install(CODE "

@@ -131,6 +131,20 @@ def rgb(path, x, y):
         "%%[fx:int(255*p{%d,%d}.%s+0.5)]" % (x, y, c) for c in "rgb")).split(","))
 
 
+def psnr(first, second):
+    """The PSNR of two images of one size, in dB. ImageMagick 6 prints "43.4"
+    or "inf" for identical images; ImageMagick 7 prints "43.4 (0.434)" and
+    "0 (0)" for identical ones."""
+    result = subprocess.run(["compare", "-metric", "PSNR", first, second, "null:"],
+                            capture_output=True, text=True)
+    words = result.stderr.split()
+    if result.returncode > 1 or not words:
+        raise AssertionError("compare failed: " + result.stderr)
+    if words[0] == "inf" or words[:2] == ["0", "(0)"]:
+        return float("inf")
+    return float(words[0])
+
+
 def colour_near(actual, expected, tolerance=8):
     """Whether two colours are the same but for what JPEG shifts a little."""
     return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))

@@ -12,7 +12,7 @@ import unittest
 import zlib
 
 from harness import (PIXSHRINK, E2ETestCase, children, colour_near, digest, dimensions,
-                     make_image, rgb, run_on_terminal, snapshot, sizes_left_out, write_png,
+                     make_image, psnr, rgb, run_on_terminal, snapshot, sizes_left_out, write_png,
                      write_png_bomb)
 
 PARTIAL = ".pixshrink-partial-"
@@ -277,9 +277,7 @@ class Adapter(E2ETestCase):
         subprocess.run(["convert", source, "-filter", "catrom", "-resize", "500x500", full],
                        check=True)
         self.assertEqual(dimensions(self.box.path("photo_500.jpg")), dimensions(full))
-        psnr = subprocess.run(["compare", "-metric", "PSNR", self.box.path("photo_500.jpg"), full,
-                               "null:"], capture_output=True).stderr.decode()
-        self.assertGreater(float(psnr.split()[0]), 35.0, psnr)
+        self.assertGreater(psnr(self.box.path("photo_500.jpg"), full), 35.0)
 
     def test_a_large_png_reduced_first_keeps_the_size_and_the_picture(self):
         # Four times the copy's size and more: averaged in whole blocks before
@@ -301,9 +299,7 @@ class Adapter(E2ETestCase):
                 copy = self.box.path(name + "_500.jpg")
                 self.assertEqual(dimensions(copy), size)
                 self.assertEqual(dimensions(full).split()[1], size.split()[1])
-                psnr = subprocess.run(["compare", "-metric", "PSNR", copy, full, "null:"],
-                                      capture_output=True).stderr.decode()
-                self.assertGreater(float(psnr.split()[0]), 35.0, psnr)
+                self.assertGreater(psnr(copy, full), 35.0)
 
     def test_names_imagemagick_would_read_as_formats(self):
         make_image(self.box.path("photo.png"), "400x200")

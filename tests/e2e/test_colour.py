@@ -9,6 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
+import harness
 from harness import DIST, E2ETestCase
 
 ICC = "/usr/share/color/icc"
@@ -42,10 +43,7 @@ def psnr(reference, copy):
         ref, got = os.path.join(folder, "ref.ppm"), os.path.join(folder, "got.ppm")
         run("convert", reference, "-resize", size + "!", ref)
         run("convert", copy, "-profile", SRGB, got)
-        result = subprocess.run(["compare", "-metric", "PSNR", ref, got, "null:"],
-                                capture_output=True, text=True)
-        value = result.stderr.strip()
-        return float("inf") if value == "inf" else float(value)
+        return harness.psnr(ref, got)
     finally:
         shutil.rmtree(folder)
 

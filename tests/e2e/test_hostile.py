@@ -348,8 +348,8 @@ class ImageMagickReadsOnlyTheFile(E2ETestCase):
                 self.assertEqual([p for p in seen.opened
                                   if p.startswith("/") and not p.startswith(ours + system)], [])
                 started = {os.path.basename(p) for p in seen.programs}
-                self.assertLessEqual(started, {"Pixshrink.exe", "convert.exe", "mogrify.exe",
-                                               "convert-im6.q16", "mogrify-im6.q16"})
+                self.assertLessEqual(started, {"Pixshrink.exe", "convert.exe", "mogrify.exe"}
+                                     | imagemagick_programs())
                 # ImageMagick's own temporary files live in the run's folder.
                 self.assertEqual([p for p in seen.opened if "/magick-" in p and
                                   not p.startswith(self.temporary + "/pixshrink-run-")], [])

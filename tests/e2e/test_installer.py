@@ -183,6 +183,8 @@ class Shortcuts(unittest.TestCase):
         self.assertTrue(os.path.exists(WINDOWS_SHORTCUT), WINDOWS_SHORTCUT)
         out = subprocess.run(["lnkinfo", WINDOWS_SHORTCUT], capture_output=True, text=True,
                              check=True).stdout
+        # lnkinfo 20240423 (Debian 13) prints each backslash of a path twice.
+        out = out.replace("\\\\", "\\")
         self.assertRegex(out, r"Local path\s*: C:\\PROGRA~1\\PIXSHR~1\\Pixshrink\.exe\n")
         self.assertRegex(out, r"Working directory\s*: C:\\PROGRA~1\\PIXSHR~1\\\n")
         self.assertRegex(out, r"Drive type\s*: Fixed")

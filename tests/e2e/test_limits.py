@@ -264,8 +264,9 @@ class Limits(E2ETestCase):
             self.box.make_file(name, data=with_xmp(base, xmp))
             plain = subprocess.run(["convert", os.path.join(album, name), "jpg:-"],
                                    capture_output=True)
-            self.assertEqual(plain.returncode, 0)
-            self.assertIn(b"CorruptImageProfile", plain.stderr)  # what the adapter is told
+            # ImageMagick 6 warns "CorruptImageProfile" here, 7 says nothing:
+            # either way plain convert makes the copy.
+            self.assertEqual(plain.returncode, 0, plain.stderr)
 
         result, _ = self.run_checked("album", *sloppy)
 

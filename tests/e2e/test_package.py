@@ -29,6 +29,22 @@ def run(args, **kwargs):
     return subprocess.run(args, capture_output=True, text=True, timeout=600, **kwargs)
 
 
+def group_writable(folder):
+    """Makes `folder` and what it holds group-writable; returns the modes to put back."""
+    modes = {}
+    for path in [folder] + [os.path.join(folder, name) for name in os.listdir(folder)]:
+        modes[path] = os.lstat(path).st_mode & 0o7777
+        if not os.path.islink(path):
+            os.chmod(path, modes[path] | 0o020)
+    return modes
+
+
+def restore_modes(modes):
+    for path, mode in modes.items():
+        if not os.path.islink(path):
+            os.chmod(path, mode)
+
+
 def installed(package):
     return "install ok installed" in run(["dpkg-query", "-W", "-f", "${Status}", package]).stdout
 
@@ -44,8 +60,12 @@ class DebianPackage(unittest.TestCase):
             raise unittest.SkipTest("a pixshrink package is installed here already; left alone")
         cls.folder = tempfile.mkdtemp(prefix="pixshrink-deb-")
         cls.addClassCleanup(subprocess.run, ["rm", "-rf", cls.folder])
+        # As an ordinary user of Debian 13 builds it: umask 0002, so the shipped
+        # folder's programs and files are group-writable in the build tree.
+        modes = group_writable(DIST)
+        cls.addClassCleanup(restore_modes, modes)
         made = run(["cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
-                    "-B", cls.folder])
+                    "-B", cls.folder], preexec_fn=lambda: os.umask(0o002))
         if made.returncode != 0:
             raise AssertionError("cpack failed:\n" + made.stdout + made.stderr)
         [cls.deb] = glob.glob(os.path.join(cls.folder, "pixshrink_*_amd64.deb"))
@@ -65,12 +85,27 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(result.returncode, status, result.stdout + result.stderr)
         return result.stdout
 
-    def test_lintian_finds_no_error(self):
-        result = run(["lintian", "--fail-on", "error", self.deb])
+    def test_lintian_finds_no_error_or_warning(self):
+        result = run(["lintian", "--fail-on", "error,warning", self.deb])
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertNotIn("no-manual-page", result.stdout)
         self.assertNotIn("manpage", result.stdout)  # no fault in the page either
         print("\n" + result.stdout, end="")
+
+    def test_standard_modes_whatever_the_build_trees(self):
+        """Folders and programs 0755, other files 0644, links as links."""
+        listing = run(["dpkg-deb", "--contents", self.deb], check=True).stdout.splitlines()
+        programs = {"/usr/lib/pixshrink/" + name for name in
+                    ("Pixshrink.exe", "installer", "convert.exe", "mogrify.exe")} | {SCRIPT}
+        wrong = []
+        for line in listing:
+            mode, path = line.split()[0], os.path.normpath(line.split()[5].lstrip("."))
+            expected = ("lrwxrwxrwx" if mode.startswith("l") else
+                        "drwxr-xr-x" if mode.startswith("d") else
+                        "-rwxr-xr-x" if path in programs else "-rw-r--r--")
+            if mode != expected:
+                wrong.append(f"{mode} {path} (expected {expected})")
+        self.assertEqual(wrong, [])
 
     def test_install_use_as_a_user_and_remove(self):
         listing = run(["dpkg-deb", "--contents", self.deb], check=True).stdout.splitlines()

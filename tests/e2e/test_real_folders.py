@@ -57,6 +57,16 @@ class RealFolders(E2ETestCase):
         return result
 
     def test_folders_as_cameras_and_phones_hold_them(self):
+        # An A4 page scanned at 800 dpi: Debian 12's ImageMagick refuses it
+        # within its policy's limits, Debian 13's reads it. The copy follows
+        # what this system's own convert does with it.
+        scan = self.box.path("scan.png")
+        grey_png(scan, 6614, 9354)
+        scan_read = subprocess.run(["convert", scan, "-resize", "100x100", "jpg:-"],
+                                   capture_output=True).returncode == 0
+        scan_copy = {"scan.jpg": "JPEG 71x100"} if scan_read else {}
+        scan_line = [] if scan_read else ["scan.png: no copy (too large for ImageMagick's limits here)"]
+
         def phone(album):
             self.box.make_file(album, "IMG_0001.AAE", data=AAE)
             make_image(os.path.join(self.box.path(album), "IMG_0001.HEIC"), "400x300")
@@ -86,7 +96,7 @@ class RealFolders(E2ETestCase):
             self.box.make_file(album, "notes.txt", data=b"day one\n")
             self.box.make_file(album, "IMG_0003.CR2", data=fake_cr2())
             self.box.make_file(album, "clip.mp4", data=mov().replace(b"qt  ", b"isom"))
-            grey_png(self.box.path(album, "scan.png"), 6614, 9354)  # A4 at 800 dpi
+            shutil.copy(scan, self.box.path(album, "scan.png"))
 
         def odd_entries(album):
             os.makedirs(self.box.path(album))
@@ -115,13 +125,13 @@ class RealFolders(E2ETestCase):
               "of \u00c4pfel.png",
               "\u03c9.png: copy named \u03c9 (2).jpg, since \u03c9.jpg is the copy of \u03a9.png"],
              "6 copies in case/resized; 0 files got none."),
-            ("reasons", not_images, {},
+            ("reasons", not_images, scan_copy,
              ["IMG_0003.CR2: no copy (a camera raw file that the ImageMagick here cannot read)",
               "clip.mp4: no copy (a video, not an image)",
               "index.html: no copy (not an image)",
-              "notes.txt: no copy (not an image)",
-              "scan.png: no copy (too large for ImageMagick's limits here)"],
-             "0 copies in reasons/resized; 5 files got none."),
+              "notes.txt: no copy (not an image)"] + scan_line,
+             "%d %s in reasons/resized; %d files got none." % (
+                 len(scan_copy), "copy" if scan_copy else "copies", 4 + len(scan_line))),
             ("odd", odd_entries, {"a.jpg": "JPEG 100x100"},
              ["dangling.png: no copy (a link to a file that does not exist)",
               "pipe.png: no copy (a pipe or device, not a file)"],

@@ -55,10 +55,15 @@ def setUpModule():
     root = tempfile.mkdtemp(prefix="pixshrink-wine-")
     home = os.path.join(root, "home")
     os.makedirs(os.path.join(home, "Desktop"))  # wine links the user's desktop here
+    # Wine 10 writes a complaint into every output where no login session made
+    # the runtime folder (CI, a chroot): the suite makes one of its own.
+    runtime = os.path.join(root, "runtime")
+    os.mkdir(runtime, 0o700)
     # LC_ALL: wine reads the names of files and arguments as UTF-8.
     env = dict(os.environ, HOME=home, WINEPREFIX=os.path.join(root, "prefix"),
                WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", WINEARCH="win64",
-               LC_ALL="C.UTF-8", PIXSHRINK_TEST_RECORD="C:\\calls.log")
+               LC_ALL="C.UTF-8", PIXSHRINK_TEST_RECORD="C:\\calls.log",
+               XDG_RUNTIME_DIR=runtime)
     env.pop("DISPLAY", None)
     PREFIX.update(root=root, env=env, drive_c=os.path.join(root, "prefix", "drive_c"))
     subprocess.run(["wineboot", "-i"], env=env, check=True, timeout=600,
