@@ -108,6 +108,8 @@ class ColourAndOrientation(E2ETestCase):
     @classmethod
     def setUpClass(cls):
         cls.fixtures = tempfile.mkdtemp(prefix="pixshrink-colour-")
+        # Registered at once: a fixture that fails to build still leaves nothing.
+        cls.addClassCleanup(shutil.rmtree, cls.fixtures, True)
         cls.base = make_fixtures(cls.fixtures)
         # The references, as sRGB pictures upright.
         cls.references = {}
@@ -115,10 +117,6 @@ class ColourAndOrientation(E2ETestCase):
             reference = os.path.join(cls.fixtures, "reference-" + name + ".png")
             run("convert", os.path.join(cls.fixtures, source), *steps, reference)
             cls.references[name] = reference
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.fixtures, ignore_errors=True)
 
     def copy_fixtures(self, folder):
         os.makedirs(folder, exist_ok=True)

@@ -53,6 +53,8 @@ def setUpModule():
         raise unittest.SkipTest("no ImageMagick for Windows at %s: scripts/windows-imagemagick "
                                 "fetches it" % MAGICK)
     root = tempfile.mkdtemp(prefix="pixshrink-wine-")
+    # Registered at once, so that a set-up that fails half-way leaves nothing.
+    unittest.addModuleCleanup(shutil.rmtree, root, True)
     home = os.path.join(root, "home")
     os.makedirs(os.path.join(home, "Desktop"))  # wine links the user's desktop here
     # Wine 10 writes a complaint into every output where no login session made
@@ -66,6 +68,7 @@ def setUpModule():
                XDG_RUNTIME_DIR=runtime)
     env.pop("DISPLAY", None)
     PREFIX.update(root=root, env=env, drive_c=os.path.join(root, "prefix", "drive_c"))
+    unittest.addModuleCleanup(subprocess.run, ["wineserver", "-k"], env=env, timeout=60)
     subprocess.run(["wineboot", "-i"], env=env, check=True, timeout=600,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -88,12 +91,6 @@ def setUpModule():
     PREFIX["shipped"] = shipped
     # The install every test starts from; what the installer said is checked below.
     PREFIX["installed"] = wine("installer.exe", cwd=shipped)
-
-
-def tearDownModule():
-    if "env" in PREFIX:
-        subprocess.run(["wineserver", "-k"], env=PREFIX["env"], timeout=60)
-        shutil.rmtree(PREFIX["root"], ignore_errors=True)
 
 
 def host(windows_path):
@@ -150,9 +147,13 @@ def preferences(content):
     if content is not None:
         with open(path, "wb") as f:
             f.write(content)
+    mode = os.stat(path).st_mode
     try:
         yield path
     finally:
+        # Whatever the test did to it (wine keeps "read-only" as missing
+        # write bits), the next test starts from the shipped file.
+        os.chmod(path, mode)
         with open(path, "wb") as f:
             f.write(shipped)
 
