@@ -52,6 +52,14 @@ def installed(package):
 @unittest.skipUnless(os.geteuid() == 0,
                      "installs a Debian package system-wide and adds a user: run as root, "
                      "on a machine that may be changed (CI runs it)")
+def listed_path(line):
+    """The path of a line of `dpkg-deb --contents`: names may hold spaces, links end in ` -> TARGET`."""
+    name = line.split(None, 5)[5]
+    if line.startswith("l"):
+        name = name.split(" -> ")[0]
+    return os.path.normpath(name.lstrip("."))
+
+
 class DebianPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -99,7 +107,7 @@ class DebianPackage(unittest.TestCase):
                     ("Pixshrink.exe", "installer", "convert.exe", "mogrify.exe")} | {SCRIPT}
         wrong = []
         for line in listing:
-            mode, path = line.split()[0], os.path.normpath(line.split()[5].lstrip("."))
+            mode, path = line.split()[0], listed_path(line)
             expected = ("lrwxrwxrwx" if mode.startswith("l") else
                         "drwxr-xr-x" if mode.startswith("d") else
                         "-rwxr-xr-x" if path in programs else "-rw-r--r--")
@@ -109,7 +117,7 @@ class DebianPackage(unittest.TestCase):
 
     def test_install_use_as_a_user_and_remove(self):
         listing = run(["dpkg-deb", "--contents", self.deb], check=True).stdout.splitlines()
-        paths = [os.path.normpath(line.split()[5].lstrip(".")) for line in listing]
+        paths = [listed_path(line) for line in listing]
         existed = {path for path in paths if os.path.lexists(path)}  # folders others own
         result = run(APT + ["install", "./" + os.path.basename(self.deb)], cwd=self.folder,
                      env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
