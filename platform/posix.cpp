@@ -119,7 +119,10 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 
 bool HoldsOtherThanCopy(const std::string& path) {
   struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return errno != ENOENT && errno != ENOTDIR;
+  // Only a file seen is held: a name that cannot be looked at (too long,
+  // a folder that may not be searched) is left to the adapter, whose check
+  // says why that copy cannot be made.
+  if (lstat(path.c_str(), &info) != 0) return false;
   if (!S_ISREG(info.st_mode)) return true;
   std::ifstream in(path, std::ios::binary);
   return !HoldsCopyMark(in);

@@ -27,6 +27,11 @@ std::filesystem::path ResolvedFolder(const std::filesystem::path& path, std::err
 // cannot open as given (CON.jpg, "trail.jpg.") are files too.
 bool IsListedFile(const std::filesystem::directory_entry& entry);
 
+// Whether the last part of `file` is longer than any name this system
+// takes. Windows takes 255 UTF-16 units, and its calls may say otherwise
+// (wine: "not found"); POSIX systems say ENAMETOOLONG themselves.
+bool NameTooLong(const std::filesystem::path& file);
+
 // Windows names: device names and names ending in a dot or a space cannot be
 // opened by the programs there.
 bool WindowsNameRulesApply();

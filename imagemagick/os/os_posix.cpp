@@ -39,6 +39,8 @@ bool IsListedFile(const std::filesystem::directory_entry& entry) {
   return entry.is_regular_file(ignored) && !name.empty() && name[0] != '.';
 }
 
+bool NameTooLong(const std::filesystem::path& /*file*/) { return false; }
+
 bool WindowsNameRulesApply() { return false; }
 
 std::filesystem::path ShippedFileFolder() {

@@ -121,6 +121,10 @@ bool IsListedFile(const std::filesystem::directory_entry& entry) {
                         FILE_ATTRIBUTE_SYSTEM)) == 0;
 }
 
+bool NameTooLong(const std::filesystem::path& file) {
+  return file.filename().wstring().size() > 255;
+}
+
 bool WindowsNameRulesApply() { return true; }
 
 // A console program gets no handle for a closed stream, and the files it
