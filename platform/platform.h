@@ -29,6 +29,9 @@ void WatchForStop();
 bool StopRequested();
 // Whether a command's status says that a stop ended it.
 bool EndedByStop(int status);
+// How a command ended when it neither ended by itself nor by a stop: killed
+// or crashed ("ended by signal 9, Killed"); "" otherwise.
+std::string AbnormalEnd(int status);
 // Ends the program as the stop would have (a shell sees 130 for Ctrl+C).
 [[noreturn]] void EndAsStopped();
 

@@ -43,6 +43,14 @@ bool EndedByStop(int status) {
   return status == 128 + SIGINT || status == 128 + SIGTERM || status == 128 + SIGHUP;
 }
 
+std::string AbnormalEnd(int status) {
+  if (status <= 128 || status >= 128 + NSIG || EndedByStop(status)) return {};
+  const int signal_number = status - 128;
+  const char* name = strsignal(signal_number);
+  return "ended by signal " + std::to_string(signal_number) +
+         (name != nullptr ? std::string(", ") + name : std::string());
+}
+
 void EndAsStopped() {
   std::cout.flush();
   const int signal_number = posix_shell::StopSignal() != 0 ? posix_shell::StopSignal() : SIGINT;

@@ -182,6 +182,18 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
       item_status = ResizeFileItem(run, item, install_dir, preferences, bounding_box);
     }
     if (item_status != 0) status = 1;
+    // A tool killed or crashed is said so, and the run goes on; a stop is
+    // said below.
+    const std::string abnormal =
+        platform::StopRequested() ? std::string() : platform::AbnormalEnd(item_status);
+    if (!abnormal.empty() && folder) {
+      std::cout << shown << ": copying ended early (mogrify.exe " << abnormal
+                << "); the copies made until then stay in "
+                << EscapedForConsole(InFolder(item, preferences.OutputFolder))
+                << ", the rest got none." << std::endl;
+    } else if (!abnormal.empty()) {
+      std::cout << shown << ": no copy (convert.exe " << abnormal << ")" << std::endl;
+    }
     if (platform::StopRequested()) {
       // A folder stopped under way has said what it kept; else it is said here.
       if (!(folder && platform::EndedByStop(item_status))) {

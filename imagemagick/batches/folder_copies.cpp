@@ -26,7 +26,9 @@ FolderPlan PlanThisFolder(const std::vector<std::string>& listed) {
   std::vector<FileKind> kinds;
   for (const std::string& file : listed) {
     // Opening CON.jpg on Windows would read the console: such names are only named.
-    const bool openable = !adapter_os::WindowsNameRulesApply() || WindowsNameProblem(file).empty();
+    // After a stop no file is read: the plan is not used.
+    const bool openable = (!adapter_os::WindowsNameRulesApply() || WindowsNameProblem(file).empty()) &&
+                          !adapter_os::StopRequested();
     kinds.push_back(openable ? KindOfFile(adapter_os::NativePath(file)) : FileKind::kUnknown);
   }
   return PlanFolder(listed, kinds, adapter_os::WindowsNameRulesApply());
@@ -105,6 +107,10 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
   }
   const FolderPlan plan = PlanThisFolder(listed);
   FolderProgress progress;
+  if (adapter_os::StopRequested()) {
+    ShowStopped(progress, ShownOutputFolder(request.output_folder));
+    return 1;  // main ends as stopped
+  }
   ShowPlanned(progress, listed.size() + others.size(), plan, others);
   if (!plan.files.empty()) {
     CopyInRounds(imagemagick, plan, output, request.output_folder, request.box, progress);
