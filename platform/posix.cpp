@@ -14,6 +14,7 @@
 #include "copy_mark.h"
 #include "platform.h"
 #include "scripted_keys.h"
+#include "utf8.h"
 #include "posix_process.h"
 #include "program_search.h"
 #include "posix_shell.h"
@@ -172,17 +173,7 @@ std::string AnsiTextToUtf8(const std::string& bytes) {
   std::string text;
   for (const char byte : bytes) {
     const unsigned char c = static_cast<unsigned char>(byte);
-    const unsigned code = c >= 0x80 && c < 0xA0 ? kFrom0x80[c - 0x80] : c;
-    if (code < 0x80) {
-      text += static_cast<char>(code);
-    } else if (code < 0x800) {
-      text += static_cast<char>(0xC0 | (code >> 6));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      text += static_cast<char>(0xE0 | (code >> 12));
-      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    AppendUtf8(c >= 0x80 && c < 0xA0 ? kFrom0x80[c - 0x80] : c, text);
   }
   return text;
 }

@@ -74,6 +74,10 @@ bool CreateNewFile(const std::filesystem::path& path, std::string& error);
 // them only when that process has ended.
 unsigned long CurrentProcessId();
 bool ProcessIsRunning(unsigned long process_id);
+// Whether that process is running and may be an adapter (convert.exe or
+// mogrify.exe): a process id taken again by another program says that the
+// run which had it has ended. One whose program cannot be told may be one.
+bool AdapterIsRunning(unsigned long process_id);
 
 // How long a command line may be, in bytes, with room to spare: Windows
 // takes 32767 characters, Linux far more.
