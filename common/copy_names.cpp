@@ -24,14 +24,22 @@ std::string NumberedName(const std::string& path, int number) {
          path.substr(extension);
 }
 
+std::string NoFreeNameProblem(const std::string& wanted) {
+  return "no free name for its copy: " + wanted + " and " + NumberedName(wanted, 2) + " to " +
+         NumberedName(wanted, kLastCopyNumber) + " are taken";
+}
+
 std::string NameKey(const std::string& name) { return CaseFolded(name); }
 
 std::string ClaimName(const std::string& wanted, std::set<std::string>& taken,
-                      const std::function<std::string(const std::string&)>& key_of) {
-  std::string name = wanted;
-  for (int number = 2; taken.count(key_of(name)) != 0; ++number) {
-    name = NumberedName(wanted, number);
+                      const std::function<std::string(const std::string&)>& key_of,
+                      const std::function<bool(const std::string&)>& held) {
+  for (int number = 1; number <= kLastCopyNumber; ++number) {
+    const std::string name = number == 1 ? wanted : NumberedName(wanted, number);
+    const std::string key = key_of(name);
+    if (taken.count(key) != 0 || (held && held(name))) continue;
+    taken.insert(key);
+    return name;
   }
-  taken.insert(key_of(name));
-  return name;
+  return {};
 }

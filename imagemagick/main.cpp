@@ -25,8 +25,10 @@ namespace {
 constexpr std::string_view kTool = ADAPTED_TOOL;
 
 // Videos, sidecars and other text are not handed to ImageMagick, which would
-// read some of them as a blank picture.
-CopyOutcome CopyByKind(const std::vector<std::string>& imagemagick, const FileRequest& request) {
+// read some of them as a blank picture. `name_problem`: why the copy can
+// have no name, told when the file is one that would get a copy.
+CopyOutcome CopyByKind(const std::vector<std::string>& imagemagick, const FileRequest& request,
+                       const std::string& name_problem) {
   if (request.source.empty()) return {false, "no such file"};
   const std::filesystem::path source = adapter_os::NativePath(request.source);
   std::error_code error;
@@ -34,6 +36,7 @@ CopyOutcome CopyByKind(const std::vector<std::string>& imagemagick, const FileRe
                                                                         : FileKind::kUnknown;
   const std::string refused = ReasonWithoutTrying(kind);
   if (!refused.empty()) return {false, refused};
+  if (!name_problem.empty()) return {false, name_problem};
   const std::filesystem::path target = adapter_os::NativePath(request.target);
   // Partial copies of a run that was killed go; those of a run still going stay.
   RemoveLeftovers(FolderOf(target));
@@ -60,8 +63,9 @@ int CopyFile(const std::vector<std::string>& imagemagick, FileRequest request) {
   // A file of the copy's name that is not a copy (the user's own a_800.jpg)
   // stays: the copy takes the next free name.
   const std::string wanted = request.target;
-  request.target = FreeCopyTarget(wanted);
-  const CopyOutcome outcome = CopyByKind(imagemagick, request);
+  const FreeTarget free = FreeCopyTarget(wanted);
+  request.target = free.name;
+  const CopyOutcome outcome = CopyByKind(imagemagick, request, free.problem);
   if (adapter_os::StopRequested()) return 1;  // main ends as stopped
   const std::string source = EscapedForConsole(NameAsGiven(request.source));
   if (outcome.made && request.target != wanted) {

@@ -29,6 +29,9 @@ void WatchForStop();
 bool StopRequested();
 // Whether a command's status says that a stop ended it.
 bool EndedByStop(int status);
+// How a command ended when it neither ended by itself nor by a stop: killed
+// or crashed ("ended by signal 9, Killed"); "" otherwise.
+std::string AbnormalEnd(int status);
 // Ends the program as the stop would have (a shell sees 130 for Ctrl+C).
 [[noreturn]] void EndAsStopped();
 
@@ -63,7 +66,8 @@ bool IsSameFile(const std::string& a, const std::string& b);
 
 // Whether something is at `path` that no copy may replace: anything but a
 // regular file with the copies' mark (copy_mark.h), such as the user's own
-// photo of that name, a link or a folder.
+// photo of that name, a link or a folder. False when nothing can be seen
+// there (no such file, or a name that cannot be looked at).
 bool HoldsOtherThanCopy(const std::string& path);
 
 // A key code that a two-code key press (arrows, function keys) holds back

@@ -14,6 +14,7 @@
 #include "copy_mark.h"
 #include "platform.h"
 #include "scripted_keys.h"
+#include "utf8.h"
 #include "posix_process.h"
 #include "program_search.h"
 #include "posix_shell.h"
@@ -41,6 +42,14 @@ bool StopRequested() { return posix_shell::StopSignal() != 0; }
 
 bool EndedByStop(int status) {
   return status == 128 + SIGINT || status == 128 + SIGTERM || status == 128 + SIGHUP;
+}
+
+std::string AbnormalEnd(int status) {
+  if (status <= 128 || status >= 128 + NSIG || EndedByStop(status)) return {};
+  const int signal_number = status - 128;
+  const char* name = strsignal(signal_number);
+  return "ended by signal " + std::to_string(signal_number) +
+         (name != nullptr ? std::string(", ") + name : std::string());
 }
 
 void EndAsStopped() {
@@ -119,7 +128,10 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 
 bool HoldsOtherThanCopy(const std::string& path) {
   struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return errno != ENOENT && errno != ENOTDIR;
+  // Only a file seen is held: a name that cannot be looked at (too long,
+  // a folder that may not be searched) is left to the adapter, whose check
+  // says why that copy cannot be made.
+  if (lstat(path.c_str(), &info) != 0) return false;
   if (!S_ISREG(info.st_mode)) return true;
   std::ifstream in(path, std::ios::binary);
   return !HoldsCopyMark(in);
@@ -161,17 +173,7 @@ std::string AnsiTextToUtf8(const std::string& bytes) {
   std::string text;
   for (const char byte : bytes) {
     const unsigned char c = static_cast<unsigned char>(byte);
-    const unsigned code = c >= 0x80 && c < 0xA0 ? kFrom0x80[c - 0x80] : c;
-    if (code < 0x80) {
-      text += static_cast<char>(code);
-    } else if (code < 0x800) {
-      text += static_cast<char>(0xC0 | (code >> 6));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      text += static_cast<char>(0xE0 | (code >> 12));
-      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    AppendUtf8(c >= 0x80 && c < 0xA0 ? kFrom0x80[c - 0x80] : c, text);
   }
   return text;
 }

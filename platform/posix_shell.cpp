@@ -1,11 +1,14 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -42,6 +45,68 @@ std::string FindProgram(const std::string& name) {
   return posix_process::FindProgram(name, {"", ".exe"});
 }
 
+// How long a program has to end after a stop was passed on to it before it
+// is killed: the adapter ends its own in half a second, and the whole stop
+// stays within a second.
+constexpr auto kGraceAfterStop = std::chrono::milliseconds(800);
+
+// A descriptor that becomes readable when `child` ends (Linux 5.3 on); -1
+// where there is none, and the wait looks every 50 ms instead.
+int ChildEndDescriptor(pid_t child) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+#else
+  (void)child;
+  return -1;
+#endif
+}
+
+// Waits for `child` and returns its exit status. A stop that comes is
+// passed on to it (a Ctrl+C reaches it too; a stop sent to Pixshrink alone
+// does not), so that it says what it kept; a child still there after the
+// grace is killed. The stop signals are held back but while the wait
+// sleeps, so none comes between the look at the stop and the sleep.
+int WaitPassingOnStop(pid_t child) {
+  sigset_t stops;
+  sigset_t before;
+  sigemptyset(&stops);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal_number);
+  sigprocmask(SIG_BLOCK, &stops, &before);
+  const int ended_fd = ChildEndDescriptor(child);
+  std::chrono::steady_clock::time_point passed_at{};
+  bool passed_on = false;
+  bool killed = false;
+  int status = 0;
+  int result = 1;
+  for (;;) {
+    if (stop_signal != 0 && !passed_on) {
+      kill(child, stop_signal);
+      passed_on = true;
+      passed_at = std::chrono::steady_clock::now();
+    }
+    if (passed_on && !killed && std::chrono::steady_clock::now() - passed_at > kGraceAfterStop) {
+      kill(child, SIGKILL);
+      killed = true;
+    }
+    const pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child) {
+      result = posix_process::ExitStatus(status);
+      break;
+    }
+    if (ended < 0 && errno != EINTR) break;
+    pollfd ready{ended_fd, POLLIN, 0};
+    // Sleeps until the child ends or a signal comes; after a stop, in short
+    // steps towards the grace's end.
+    const bool waiting_on_stop = passed_on || ended_fd < 0;
+    const timespec step{0, 50 * 1000 * 1000};
+    ppoll(ended_fd >= 0 ? &ready : nullptr, ended_fd >= 0 ? 1 : 0,
+          waiting_on_stop ? &step : nullptr, &before);
+  }
+  if (ended_fd >= 0) close(ended_fd);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return result;
+}
+
 int RunProgram(const std::string& program, const std::vector<std::string>& words,
                const CommandLine& line, const std::string& redirect_path) {
   posix_process::StartOptions options;
@@ -60,18 +125,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& words
     std::cerr << (error == EACCES || error == ENOEXEC ? "Access is denied." : why) << std::endl;
     return 1;
   }
-  int status = 0;
-  bool passed_on = false;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return 1;
-    // A stop sent to Pixshrink alone (a Ctrl+C reaches the program too) ends
-    // the program as well, which then says what it kept.
-    if (stop_signal != 0 && !passed_on) {
-      kill(child, stop_signal);
-      passed_on = true;
-    }
-  }
-  return posix_process::ExitStatus(status);
+  return WaitPassingOnStop(child);
 }
 
 }  // namespace

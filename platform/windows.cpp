@@ -59,6 +59,16 @@ bool StopRequested() { return false; }
 
 bool EndedByStop(int status) { return static_cast<unsigned>(status) == 0xC000013AU; }
 
+// A crash ends a program with an NTSTATUS error code (0xC0000005 for an
+// access violation); one ended from outside says nothing of it.
+std::string AbnormalEnd(int status) {
+  const unsigned code = static_cast<unsigned>(status);
+  if (code < 0xC0000000U || EndedByStop(status)) return {};
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", code);
+  return std::string("ended with Windows error ") + text;
+}
+
 void EndAsStopped() { ExitProcess(0xC000013AU); }
 
 // The console window closing is the sign there that every copy was made.

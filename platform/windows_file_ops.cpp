@@ -34,10 +34,10 @@ std::string LastErrorText() {
 bool HoldsOtherThanCopy(const std::string& path) {
   const std::wstring full = ExtendedPath(Wide(path));
   const DWORD attributes = GetFileAttributesW(full.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = GetLastError();
-    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
-  }
+  // Only a file seen is held: a name that cannot be looked at (past 255
+  // units, a folder denied) is left to the adapter, whose check says why
+  // that copy cannot be made.
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return true;
   std::ifstream in(std::filesystem::path(full), std::ios::binary);
   return !HoldsCopyMark(in);

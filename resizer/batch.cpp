@@ -6,6 +6,7 @@
 #include "../platform/platform.h"
 #include "commands.h"
 #include "console_text.h"
+#include "copy_names.h"
 
 namespace {
 
@@ -73,12 +74,14 @@ int ResizeFolderItem(BatchRun& run, const std::string& item, const std::string& 
 
 // The copy's path for a file item: its own name unless a dropped file, an
 // earlier item's copy or a file that is not a copy (the user's own) has it.
+// "" when no name is free, or a stop came: the search ends either way.
 std::string ClaimFileOutput(BatchRun& run, const std::string& wanted) {
-  std::string output = ClaimOutputPath(wanted, run.start_directory, run.taken_outputs);
-  while (IsDroppedFile(output, run.items) || platform::HoldsOtherThanCopy(output)) {
-    output = ClaimOutputPath(wanted, run.start_directory, run.taken_outputs);
-  }
-  return output;
+  return ClaimOutputPath(wanted, run.start_directory, run.taken_outputs,
+                         [&run](const std::string& output) {
+                           // After a stop every name is passed over, without a look.
+                           return platform::StopRequested() || IsDroppedFile(output, run.items) ||
+                                  platform::HoldsOtherThanCopy(output);
+                         });
 }
 
 // Said only of a copy that was made, so it never names one that is not there.
@@ -114,6 +117,14 @@ int ResizeFileItem(BatchRun& run, const std::string& item, const std::string& in
   if (SaidSameFileAsEarlier(run, item)) return 0;
   const std::string wanted = CopyPathAsCommandWrites(item, preferences.OutputSize);
   const std::string output = ClaimFileOutput(run, wanted);
+  if (output.empty()) {
+    run.files_done.push_back({item, ""});
+    if (platform::StopRequested()) return 1;  // the run says it stopped
+    std::cout << EscapedForConsole(item) << ": no copy ("
+              << NoFreeNameProblem(ShownCopy(item, wanted)) << ")"
+              << std::endl;
+    return 1;
+  }
   const std::string command = FileCommandWithCopyPath(install_dir, item, output, bounding_box);
   const int status = platform::RunCommand(command);
   if (status != 0) {
@@ -171,6 +182,18 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
       item_status = ResizeFileItem(run, item, install_dir, preferences, bounding_box);
     }
     if (item_status != 0) status = 1;
+    // A tool killed or crashed is said so, and the run goes on; a stop is
+    // said below.
+    const std::string abnormal =
+        platform::StopRequested() ? std::string() : platform::AbnormalEnd(item_status);
+    if (!abnormal.empty() && folder) {
+      std::cout << shown << ": copying ended early (mogrify.exe " << abnormal
+                << "); the copies made until then stay in "
+                << EscapedForConsole(InFolder(item, preferences.OutputFolder))
+                << ", the rest got none." << std::endl;
+    } else if (!abnormal.empty()) {
+      std::cout << shown << ": no copy (convert.exe " << abnormal << ")" << std::endl;
+    }
     if (platform::StopRequested()) {
       // A folder stopped under way has said what it kept; else it is said here.
       if (!(folder && platform::EndedByStop(item_status))) {

@@ -83,7 +83,9 @@ std::string PathKey(const std::string& path, const std::string& directory) {
 }
 
 std::string ClaimOutputPath(const std::string& wanted, const std::string& directory,
-                            std::set<std::string>& taken) {
-  return ClaimName(wanted, taken,
-                   [&directory](const std::string& path) { return PathKey(path, directory); });
+                            std::set<std::string>& taken,
+                            const std::function<bool(const std::string&)>& held) {
+  return ClaimName(
+      wanted, taken, [&directory](const std::string& path) { return PathKey(path, directory); },
+      held);
 }

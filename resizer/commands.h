@@ -2,6 +2,7 @@
 // Plain concatenation of fixed texts and values; nothing here runs anything.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -27,10 +28,12 @@ std::string CopyPathAsCommandWrites(const std::string& item, const std::string& 
 std::string PathKey(const std::string& path, const std::string& directory);
 
 // `wanted` (a copy's path), or when its key is in `taken` (a dropped item's,
-// or an earlier copy's) the first free "NAME (2).jpg"...; its key is then
-// added to `taken`.
+// or an earlier copy's) or `held` says a file there keeps it, the first free
+// "NAME (2).jpg"...; its key is then added to `taken`. "" when no name is
+// free (see ClaimName).
 std::string ClaimOutputPath(const std::string& wanted, const std::string& directory,
-                            std::set<std::string>& taken);
+                            std::set<std::string>& taken,
+                            const std::function<bool(const std::string&)>& held = nullptr);
 
 // convert.exe "ITEM" -filter catrom -resize BOX "OUTPUT"
 std::string FileCommand(const std::string& install_dir, const std::string& item,

@@ -16,7 +16,8 @@ std::string UsageText(const std::string& program, const std::string& preferences
          "\n"
          "Settings: " + preferences_file + "\n"
          "Exit status: 0 when every copy was made, 1 when a file or folder entry got none,\n"
-         "130 when stopped by Ctrl+C (the copies made until then stay).\n";
+         "130 when stopped by Ctrl+C, 143 by a request to end, 129 by a closed terminal\n"
+         "(the copies made until then stay).\n";
 }
 
 std::string VersionText() { return std::string("Pixshrink ") + PIXSHRINK_VERSION + "\n"; }

@@ -26,7 +26,9 @@ FolderPlan PlanThisFolder(const std::vector<std::string>& listed) {
   std::vector<FileKind> kinds;
   for (const std::string& file : listed) {
     // Opening CON.jpg on Windows would read the console: such names are only named.
-    const bool openable = !adapter_os::WindowsNameRulesApply() || WindowsNameProblem(file).empty();
+    // After a stop no file is read: the plan is not used.
+    const bool openable = (!adapter_os::WindowsNameRulesApply() || WindowsNameProblem(file).empty()) &&
+                          !adapter_os::StopRequested();
     kinds.push_back(openable ? KindOfFile(adapter_os::NativePath(file)) : FileKind::kUnknown);
   }
   return PlanFolder(listed, kinds, adapter_os::WindowsNameRulesApply());
@@ -46,20 +48,28 @@ void ShowPlanned(FolderProgress& progress, std::size_t entries, const FolderPlan
 
 // The copies of `plan` round by round (see copy_rounds.h), so that a name is
 // given only to a copy that is made, and one left free by a file that got
-// no copy goes to the next file that wants it.
+// no copy goes to the next file that wants it. `shown` names the output
+// folder in the reasons of names that cannot be used there.
 void CopyInRounds(const std::vector<std::string>& imagemagick, const FolderPlan& plan,
-                  const fs::path& output, const Box& box, FolderProgress& progress) {
-  std::map<std::string, bool> kept;  // NameKey -> IsKeptFile, looked at once
-  const auto is_kept = [&kept, &output](const std::string& name) {
-    const auto known = kept.emplace(NameKey(name), false);
-    if (known.second) known.first->second = IsKeptFile(output / adapter_os::NativePath(name));
+                  const fs::path& output, const std::string& shown, const Box& box,
+                  FolderProgress& progress) {
+  std::map<std::string, NameCheck> checked;  // NameKey -> what is there, looked at once
+  const auto check = [&checked, &output, &shown](const std::string& name) {
+    // A stop ends any search for a name at once.
+    if (adapter_os::StopRequested()) return NameCheck{NameUse::kUnusable, "stopped"};
+    const auto known = checked.emplace(NameKey(name), NameCheck{});
+    if (known.second) known.first->second = CheckCopyName(output / adapter_os::NativePath(name), shown);
     return known.first->second;
   };
   std::map<std::string, std::string> made;
   std::vector<std::size_t> pending;
   for (std::size_t i = 0; i < plan.files.size(); ++i) pending.push_back(i);
   while (!pending.empty() && !adapter_os::StopRequested()) {
-    const NamingRound round = NextNamingRound(plan.files, plan.names, pending, made, is_kept);
+    const NamingRound round = NextNamingRound(plan.files, plan.names, pending, made, check);
+    if (adapter_os::StopRequested()) break;
+    for (std::size_t k = 0; k < round.refused.size(); ++k) {
+      ShowFinished(progress, plan.files[round.refused[k]], false, round.reasons[k]);
+    }
     FolderPlan now;
     for (std::size_t k = 0; k < round.now.size(); ++k) {
       now.files.push_back(plan.files[round.now[k]]);
@@ -67,7 +77,8 @@ void CopyInRounds(const std::vector<std::string>& imagemagick, const FolderPlan&
       now.kinds.push_back(plan.kinds[round.now[k]]);
     }
     const std::vector<bool> copied =
-        CopyPlannedFiles(imagemagick, now, round.notes, output, box, progress);
+        now.files.empty() ? std::vector<bool>()
+                          : CopyPlannedFiles(imagemagick, now, round.notes, output, box, progress);
     for (std::size_t k = 0; k < copied.size(); ++k) {
       if (copied[k]) made.emplace(NameKey(now.names[k]), now.files[k]);
     }
@@ -96,9 +107,13 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
   }
   const FolderPlan plan = PlanThisFolder(listed);
   FolderProgress progress;
+  if (adapter_os::StopRequested()) {
+    ShowStopped(progress, ShownOutputFolder(request.output_folder));
+    return 1;  // main ends as stopped
+  }
   ShowPlanned(progress, listed.size() + others.size(), plan, others);
   if (!plan.files.empty()) {
-    CopyInRounds(imagemagick, plan, output, request.box, progress);
+    CopyInRounds(imagemagick, plan, output, request.output_folder, request.box, progress);
     if (adapter_os::StopRequested()) {
       ShowStopped(progress, ShownOutputFolder(request.output_folder));
       return 1;  // main ends as stopped

@@ -1,26 +1,34 @@
 #include "copy_rounds.h"
 
 #include <algorithm>
-#include <optional>
 #include <set>
 
 #include "copy_names.h"
 
 namespace {
 
-// The first numbered name of `wanted` that is free; nothing when a name
-// before it is promised in this round, whose copy may yet fail and leave
-// it free.
-std::optional<std::string> FreeNumberedName(const std::string& wanted,
-                                            const std::map<std::string, std::string>& made,
-                                            const std::set<std::string>& promised,
-                                            const std::function<bool(const std::string&)>& kept) {
-  for (int number = 2;; ++number) {
+// The search for a numbered name: the name found, or that the file waits
+// (a name before it is promised in this round, whose copy may yet fail and
+// leave it free), or why it gets no copy.
+struct NumberedSearch {
+  std::string name;
+  std::string problem;  // "" with no name: the file waits
+};
+
+NumberedSearch FreeNumberedName(const std::string& wanted,
+                                const std::map<std::string, std::string>& made,
+                                const std::set<std::string>& promised,
+                                const std::function<NameCheck(const std::string&)>& check) {
+  for (int number = 2; number <= kLastCopyNumber; ++number) {
     const std::string name = NumberedName(wanted, number);
     const std::string key = NameKey(name);
-    if (promised.count(key) != 0) return std::nullopt;
-    if (made.count(key) == 0 && !kept(name)) return name;
+    if (promised.count(key) != 0) return {};
+    if (made.count(key) != 0) continue;
+    const NameCheck found = check(name);
+    if (found.use == NameUse::kFree) return {name, {}};
+    if (found.use == NameUse::kUnusable) return {{}, found.problem};
   }
+  return {{}, NoFreeNameProblem(wanted)};
 }
 
 }  // namespace
@@ -29,7 +37,7 @@ NamingRound NextNamingRound(const std::vector<std::string>& files,
                             const std::vector<std::string>& wanted,
                             const std::vector<std::size_t>& pending,
                             const std::map<std::string, std::string>& made,
-                            const std::function<bool(const std::string&)>& kept) {
+                            const std::function<NameCheck(const std::string&)>& check) {
   NamingRound round;
   // Each wanted name's first file in this round; the others wait for it.
   std::set<std::string> seen;
@@ -40,10 +48,14 @@ NamingRound NextNamingRound(const std::vector<std::string>& files,
   // Plain names first, so that a numbered name never takes one.
   std::set<std::string> promised;
   std::vector<std::size_t> numbered;
+  std::map<std::size_t, std::string> refused;
   for (const std::size_t i : first) {
     const std::string key = NameKey(wanted[i]);
-    if (made.count(key) == 0 && !kept(wanted[i])) {
+    const NameCheck found = made.count(key) == 0 ? check(wanted[i]) : NameCheck{NameUse::kKept, {}};
+    if (found.use == NameUse::kFree) {
       promised.insert(key);
+    } else if (found.use == NameUse::kUnusable) {
+      refused[i] = found.problem;
     } else {
       numbered.push_back(i);
     }
@@ -53,12 +65,19 @@ NamingRound NextNamingRound(const std::vector<std::string>& files,
     if (promised.count(NameKey(wanted[i])) != 0) given[i] = wanted[i];
   }
   for (const std::size_t i : numbered) {
-    const std::optional<std::string> name = FreeNumberedName(wanted[i], made, promised, kept);
-    if (!name) continue;
-    given[i] = *name;
-    promised.insert(NameKey(*name));
+    const NumberedSearch search = FreeNumberedName(wanted[i], made, promised, check);
+    if (!search.problem.empty()) refused[i] = search.problem;
+    if (search.name.empty()) continue;
+    given[i] = search.name;
+    promised.insert(NameKey(search.name));
   }
   for (const std::size_t i : first) {
+    const auto problem = refused.find(i);
+    if (problem != refused.end()) {
+      round.refused.push_back(i);
+      round.reasons.push_back(problem->second);
+      continue;
+    }
     const auto name = given.find(i);
     if (name == given.end()) {
       round.later.push_back(i);

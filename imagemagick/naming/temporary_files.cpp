@@ -1,7 +1,9 @@
 #include "temporary_files.h"
 
 #include <cctype>
+#include <fstream>
 
+#include "copy_mark.h"
 #include "os.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +64,24 @@ fs::path NewTemporaryFile(TemporaryNames& names, const fs::path& folder,
   return {};
 }
 
+bool HoldsPartialContent(const fs::path& file) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(file, error);
+  if (error) return false;
+  if (size == 0) return true;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  if (file.extension() == ".jpg") return HoldsCopyMark(in);
+  if (file.extension() != ".txt") return false;
+  char head[16] = {};
+  in.read(head, sizeof head);
+  const std::string text(head, static_cast<std::size_t>(in.gcount()));
+  // BatchRecord's "\x1e" and index; "-list resource" as ImageMagick 6 and 7 print it.
+  const bool record = text.size() >= 2 && text[0] == '\x1e' &&
+                      std::isdigit(static_cast<unsigned char>(text[1]));
+  return record || text.rfind("Resource limits:", 0) == 0;
+}
+
 void RemoveLeftovers(const fs::path& folder) {
   const unsigned long self = adapter_os::CurrentProcessId();
   std::error_code error;
@@ -69,8 +89,10 @@ void RemoveLeftovers(const fs::path& folder) {
        entry.increment(error)) {
     const std::optional<unsigned long> owner =
         PartialFileOwner(adapter_os::PathText(entry->path().filename()));
-    if (!owner || *owner == self || adapter_os::ProcessIsRunning(*owner)) continue;
+    if (!owner || *owner == self || adapter_os::AdapterIsRunning(*owner)) continue;
+    // A link is never followed (it may lead to a pipe), and never ours.
     std::error_code ignored;
-    if (entry->is_regular_file(ignored)) fs::remove(entry->path(), ignored);
+    if (!fs::is_regular_file(entry->symlink_status(ignored))) continue;
+    if (HoldsPartialContent(entry->path())) fs::remove(entry->path(), ignored);
   }
 }

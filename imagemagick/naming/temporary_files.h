@@ -31,6 +31,13 @@ std::optional<unsigned long> PartialFileOwner(const std::string& file_name);
 std::filesystem::path NewTemporaryFile(TemporaryNames& names, const std::filesystem::path& folder,
                                        const std::string& extension, std::string& error);
 
-// Removes the partial files in `folder` whose run has ended (it was killed,
-// or its console closed); those of runs still going are left alone.
+// Whether `file` holds only what the adapter writes under a partial file's
+// name: nothing yet, a JPEG with the copies' mark (".jpg"), or one of its
+// own texts, a batch's record or ImageMagick's list of limits (".txt").
+bool HoldsPartialContent(const std::filesystem::path& file);
+
+// Removes the partial files in `folder` that a run which has ended made (it
+// was killed, or its console closed): named so, by a process that is no
+// adapter running now, and holding what a partial file holds. Those of runs
+// still going, and every other file of such a name, are left alone.
 void RemoveLeftovers(const std::filesystem::path& folder);

@@ -27,6 +27,11 @@ std::filesystem::path ResolvedFolder(const std::filesystem::path& path, std::err
 // cannot open as given (CON.jpg, "trail.jpg.") are files too.
 bool IsListedFile(const std::filesystem::directory_entry& entry);
 
+// Whether the last part of `file` is longer than any name this system
+// takes. Windows takes 255 UTF-16 units, and its calls may say otherwise
+// (wine: "not found"); POSIX systems say ENAMETOOLONG themselves.
+bool NameTooLong(const std::filesystem::path& file);
+
 // Windows names: device names and names ending in a dot or a space cannot be
 // opened by the programs there.
 bool WindowsNameRulesApply();
@@ -69,6 +74,10 @@ bool CreateNewFile(const std::filesystem::path& path, std::string& error);
 // them only when that process has ended.
 unsigned long CurrentProcessId();
 bool ProcessIsRunning(unsigned long process_id);
+// Whether that process is running and may be an adapter (convert.exe or
+// mogrify.exe): a process id taken again by another program says that the
+// run which had it has ended. One whose program cannot be told may be one.
+bool AdapterIsRunning(unsigned long process_id);
 
 // How long a command line may be, in bytes, with room to spare: Windows
 // takes 32767 characters, Linux far more.

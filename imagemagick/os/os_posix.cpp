@@ -39,6 +39,8 @@ bool IsListedFile(const std::filesystem::directory_entry& entry) {
   return entry.is_regular_file(ignored) && !name.empty() && name[0] != '.';
 }
 
+bool NameTooLong(const std::filesystem::path& /*file*/) { return false; }
+
 bool WindowsNameRulesApply() { return false; }
 
 std::filesystem::path ShippedFileFolder() {
@@ -108,6 +110,25 @@ bool ProcessIsRunning(unsigned long process_id) {
   }
 #endif
   return true;
+}
+
+bool AdapterIsRunning(unsigned long process_id) {
+  if (!ProcessIsRunning(process_id)) return false;
+#ifdef __linux__
+  // The name the program was started under, as the kernel keeps it.
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%lu/comm", process_id);
+  FILE* comm = std::fopen(path, "r");
+  if (comm == nullptr) return true;
+  char name[32] = {};
+  const bool read = std::fgets(name, sizeof name, comm) != nullptr;
+  std::fclose(comm);
+  if (!read) return true;
+  name[std::strcspn(name, "\n")] = '\0';
+  return std::strcmp(name, "convert.exe") == 0 || std::strcmp(name, "mogrify.exe") == 0;
+#else
+  return true;
+#endif
 }
 
 std::string SetImageMagickEnvironment(const std::filesystem::path& folder) {

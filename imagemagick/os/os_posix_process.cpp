@@ -35,6 +35,9 @@ using Clock = std::chrono::steady_clock;
 // How long ImageMagick has to end after a stop before it is killed: the
 // whole stop stays within a second.
 constexpr auto kGraceAfterStop = std::chrono::milliseconds(400);
+// Once killed, ImageMagick ends at once; a helper program of its that still
+// holds the pipe is not waited for longer than this.
+constexpr auto kWaitAfterKill = std::chrono::milliseconds(100);
 // After its time is up, ImageMagick is given longer to remove its own
 // temporary files (a large image's pixels are held in one on the disk).
 constexpr auto kGraceAfterTimeOut = std::chrono::seconds(3);
@@ -84,7 +87,7 @@ std::string CollectErrors(int pipe_fd, pid_t child, const TimeLimit& limit, bool
       kill(child, SIGKILL);
       killed = true;
     }
-    if (killed && Clock::now() - stopped_at > grace + kGraceAfterStop) break;
+    if (killed && Clock::now() - stopped_at > grace + kWaitAfterKill) break;
     pollfd ready{pipe_fd, POLLIN, 0};
     const int polled = poll(&ready, 1, 50);
     if (polled < 0 && errno != EINTR) break;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <thread>
 #include <utility>
 
@@ -121,6 +122,10 @@ bool IsListedFile(const std::filesystem::directory_entry& entry) {
                         FILE_ATTRIBUTE_SYSTEM)) == 0;
 }
 
+bool NameTooLong(const std::filesystem::path& file) {
+  return file.filename().wstring().size() > 255;
+}
+
 bool WindowsNameRulesApply() { return true; }
 
 // A console program gets no handle for a closed stream, and the files it
@@ -199,6 +204,23 @@ bool ProcessIsRunning(unsigned long process_id) {
   const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
   CloseHandle(process);
   return running;
+}
+
+bool AdapterIsRunning(unsigned long process_id) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                     static_cast<DWORD>(process_id));
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  bool adapter = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  std::wstring image(32768, L'\0');
+  DWORD size = static_cast<DWORD>(image.size());
+  if (adapter && QueryFullProcessImageNameW(process, 0, image.data(), &size)) {
+    image.resize(size);
+    std::wstring name = image.substr(image.find_last_of(L"\\/") + 1);
+    for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(c));
+    adapter = name == L"convert.exe" || name == L"mogrify.exe";
+  }
+  CloseHandle(process);
+  return adapter;
 }
 
 }  // namespace adapter_os

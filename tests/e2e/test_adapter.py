@@ -534,8 +534,15 @@ class Adapter(E2ETestCase):
         run.communicate(timeout=60)
         output = os.path.join(album, "resized")
         self.assertTrue(leftovers(output), "the killed run left partial files")
-        # A partial file of a run still going (this test's own process) stays.
-        running = os.path.join(output, ".pixshrink-partial-%d-0-0.jpg" % os.getpid())
+        # A partial file of a run still going stays: an adapter that waits,
+        # passing other arguments on to ImageMagick, which reads its input.
+        going = subprocess.Popen([os.path.join(self.box.install_dir, "convert.exe"), "-", "null:"],
+                                 env=self.box.env(), stdin=subprocess.PIPE,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(going.wait)
+        self.addCleanup(going.stdin.close)
+        self.addCleanup(going.kill)
+        running = os.path.join(output, ".pixshrink-partial-%d-0-0.jpg" % going.pid)
         open(running, "wb").close()
         beside = self.box.path(".pixshrink-partial-%d-0-3.jpg" % run.pid)
         open(beside, "wb").close()  # beside a file item's copy

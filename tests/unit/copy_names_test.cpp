@@ -20,7 +20,7 @@ Names NamesWhenEveryCopyIsMade(const Names& wanted) {
   Names given(wanted.size());
   while (!pending.empty()) {
     const NamingRound round =
-        NextNamingRound(wanted, wanted, pending, made, [](const std::string&) { return false; });
+        NextNamingRound(wanted, wanted, pending, made, [](const std::string&) { return NameCheck{}; });
     for (std::size_t k = 0; k < round.now.size(); ++k) {
       given[round.now[k]] = round.names[k];
       made[NameKey(round.names[k])] = wanted[round.now[k]];

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -23,9 +24,11 @@ std::pair<Names, Names> NameAll(const Names& files, const std::set<std::string>&
   std::map<std::string, std::string> made;
   std::vector<std::size_t> pending;
   for (std::size_t i = 0; i < files.size(); ++i) pending.push_back(i);
-  const auto is_kept = [&kept](const std::string& name) { return kept.count(name) != 0; };
+  const auto check = [&kept](const std::string& name) {
+    return NameCheck{kept.count(name) != 0 ? NameUse::kKept : NameUse::kFree, {}};
+  };
   for (int rounds = 0; !pending.empty() && rounds < 20; ++rounds) {
-    const NamingRound round = NextNamingRound(files, wanted, pending, made, is_kept);
+    const NamingRound round = NextNamingRound(files, wanted, pending, made, check);
     EXPECT_FALSE(round.now.empty()) << "a round without a copy never ends";
     for (std::size_t k = 0; k < round.now.size(); ++k) {
       const std::size_t i = round.now[k];
@@ -90,9 +93,56 @@ TEST(NextNamingRound, FilesWithoutAClashGoInTheFirstRound) {
   const Names files{"a.gif", "a.png", "b.png", "c.png"};
   const Names wanted{"a.jpg", "a.jpg", "b.jpg", "c.jpg"};
   const NamingRound round =
-      NextNamingRound(files, wanted, {0, 1, 2, 3}, {}, [](const std::string&) { return false; });
+      NextNamingRound(files, wanted, {0, 1, 2, 3}, {}, [](const std::string&) { return NameCheck{}; });
   EXPECT_EQ(round.now, (std::vector<std::size_t>{0, 2, 3}));
   EXPECT_EQ(round.later, std::vector<std::size_t>{1});
+}
+
+// Names that cannot be used, and a folder (or file system) that says every
+// name is taken: the search ends at once, or at the last number, with the
+// file's reason; the other files get their copies.
+TEST(NextNamingRound, EverySearchEndsAndANameThatCannotBeUsedCostsOnlyItsFile) {
+  const std::string too_long = "the copy's name would be longer than this system allows";
+  struct Case {
+    const char* what;
+    std::function<NameCheck(const std::string&)> check;
+    Names now, refused, reasons;
+  };
+  const Case cases[] = {
+      {"plain name too long",
+       [&](const std::string& name) {
+         return name == "long.jpg" ? NameCheck{NameUse::kUnusable, too_long} : NameCheck{};
+       },
+       {"a.jpg"}, {"long.png"}, {too_long}},
+      {"numbered name too long",
+       [&](const std::string& name) {
+         return name == "long.jpg"       ? NameCheck{NameUse::kKept, {}}
+                : name == "long (2).jpg" ? NameCheck{NameUse::kUnusable, too_long}
+                                         : NameCheck{};
+       },
+       {"a.jpg"}, {"long.png"}, {too_long}},
+      {"folder may not be searched",
+       [](const std::string&) { return NameCheck{NameUse::kUnusable, "no permission to write in resized"}; },
+       {}, {"a.png", "long.png"},
+       {"no permission to write in resized", "no permission to write in resized"}},
+      {"every name taken",
+       [](const std::string& name) {
+         return name == "a.jpg" ? NameCheck{} : NameCheck{NameUse::kKept, {}};
+       },
+       {"a.jpg"}, {"long.png"},
+       {"no free name for its copy: long.jpg and long (2).jpg to long (9999).jpg are taken"}},
+  };
+  const Names files{"a.png", "long.png"};
+  const Names wanted{"a.jpg", "long.jpg"};
+  for (const Case& c : cases) {
+    const NamingRound round = NextNamingRound(files, wanted, {0, 1}, {}, c.check);
+    EXPECT_EQ(round.names, c.now) << c.what;
+    Names refused;
+    for (const std::size_t i : round.refused) refused.push_back(files[i]);
+    EXPECT_EQ(refused, c.refused) << c.what;
+    EXPECT_EQ(round.reasons, c.reasons) << c.what;
+    EXPECT_TRUE(round.later.empty()) << c.what;
+  }
 }
 
 std::string Segment(int marker, const std::string& body) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "copy_mark.h"
 #include "temporary_files.h"
 
 namespace {
@@ -22,6 +27,39 @@ TEST(PartialFileOwner, OnlyNamesOfOurOwnForm) {
     const std::optional<unsigned long> owner = PartialFileOwner(c.name);
     EXPECT_EQ(owner.value_or(0), c.owner) << c.name;
   }
+}
+
+// Only what the adapter itself writes under such a name may be removed as
+// a leftover: a file of the user's that merely has the name stays.
+TEST(HoldsPartialContent, OnlyWhatTheAdapterWritesThere) {
+  const std::string start("\xFF\xD8", 2);
+  const std::string mark = std::string("\xFF\xFE", 2) + '\0' +
+                           static_cast<char>(std::string(kCopyMark).size() + 2) + kCopyMark;
+  const std::string scan("\xFF\xDA\0\x02", 4);
+  struct Case {
+    const char* name;
+    std::string content;
+    bool partial;
+  };
+  const Case cases[] = {
+      {"empty.jpg", "", true},
+      {"marked.jpg", start + mark + scan + "pixels", true},
+      {"unmarked.jpg", start + scan + "a photo of the user's", false},
+      {"text.jpg", "my notes", false},
+      {"empty.txt", "", true},
+      {"record.txt", "\x1e" "3\t/home/u/a.png\x1f", true},
+      {"limits.txt", "Resource limits:\n  Width: 16KP\n", true},
+      {"text.txt", "my notes", false},
+      {"marked.png", start + mark + scan, false},
+  };
+  char folder_template[] = "/tmp/partial-content-XXXXXX";
+  ASSERT_NE(mkdtemp(folder_template), nullptr);
+  const std::filesystem::path folder = folder_template;
+  for (const Case& c : cases) {
+    std::ofstream(folder / c.name, std::ios::binary) << c.content;
+    EXPECT_EQ(HoldsPartialContent(folder / c.name), c.partial) << c.name;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
