@@ -26,7 +26,8 @@ constexpr std::string_view kTool = ADAPTED_TOOL;
 
 // Videos, sidecars and other text are not handed to ImageMagick, which would
 // read some of them as a blank picture.
-CopyOutcome CopyByKind(const std::vector<std::string>& imagemagick, const FileRequest& request) {
+CopyOutcome CopyByKind(const std::vector<std::string>& imagemagick, const FileRequest& request,
+                       adapter_os::HeldFolder& folder) {
   if (request.source.empty()) return {false, "no such file"};
   const std::filesystem::path source = adapter_os::NativePath(request.source);
   std::error_code error;
@@ -35,17 +36,24 @@ CopyOutcome CopyByKind(const std::vector<std::string>& imagemagick, const FileRe
   const std::string refused = ReasonWithoutTrying(kind);
   if (!refused.empty()) return {false, refused};
   const std::filesystem::path target = adapter_os::NativePath(request.target);
+  // The copy is made in the folder checked, held: whatever takes its name
+  // meanwhile gets nothing.
+  const std::string not_held = folder.Open(FolderOf(target));
+  if (!not_held.empty()) return {false, "cannot write in the copy's folder: " + not_held};
   // Partial copies of a run that was killed go; those of a run still going stay.
-  RemoveLeftovers(FolderOf(target));
+  RemoveLeftovers(folder.Reach());
   TemporaryNames names = NamesForWorker(0);
-  CopyOutcome outcome = MakeCopy(imagemagick, source, target, request.box, request.filter, names);
+  CopyOutcome outcome =
+      MakeCopy(imagemagick, source, target, folder, request.box, request.filter, names);
   if (!outcome.made) outcome.problem = ReasonForKind(kind, outcome.problem);
   return outcome;
 }
 
-// "photo_800.jpg: 800x600, 140 KB": what the copy came to, in one line.
-void SayCopyMade(const std::string& target) {
-  const std::filesystem::path copy = adapter_os::NativePath(target);
+// "photo_800.jpg: 800x600, 140 KB": what the copy came to, in one line,
+// read from the folder it was put in.
+void SayCopyMade(const std::string& target, const adapter_os::HeldFolder& folder) {
+  const std::filesystem::path copy =
+      folder.Reach() / adapter_os::NativePath(target).filename();
   std::ifstream in(copy, std::ios::binary);
   const std::optional<Box> size = ReadJpegDimensions(in);
   std::error_code error;
@@ -61,7 +69,8 @@ int CopyFile(const std::vector<std::string>& imagemagick, FileRequest request) {
   // stays: the copy takes the next free name.
   const std::string wanted = request.target;
   request.target = FreeCopyTarget(wanted);
-  const CopyOutcome outcome = CopyByKind(imagemagick, request);
+  adapter_os::HeldFolder folder;
+  const CopyOutcome outcome = CopyByKind(imagemagick, request, folder);
   if (adapter_os::StopRequested()) return 1;  // main ends as stopped
   const std::string source = EscapedForConsole(NameAsGiven(request.source));
   if (outcome.made && request.target != wanted) {
@@ -70,7 +79,7 @@ int CopyFile(const std::vector<std::string>& imagemagick, FileRequest request) {
                                     EscapedForConsole(NameAsGiven(wanted)) +
                                     " is not a copy of Pixshrink's\n");
   }
-  if (outcome.made) SayCopyMade(request.target);
+  if (outcome.made) SayCopyMade(request.target, folder);
   if (!outcome.made) {
     adapter_os::WriteStandardError(source + ": no copy (" + outcome.problem + ")\n");
   } else if (!outcome.problem.empty()) {

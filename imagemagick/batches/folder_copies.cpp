@@ -48,11 +48,13 @@ void ShowPlanned(FolderProgress& progress, std::size_t entries, const FolderPlan
 // given only to a copy that is made, and one left free by a file that got
 // no copy goes to the next file that wants it.
 void CopyInRounds(const std::vector<std::string>& imagemagick, const FolderPlan& plan,
-                  const fs::path& output, const Box& box, FolderProgress& progress) {
+                  const adapter_os::HeldFolder& output, const Box& box,
+                  FolderProgress& progress) {
   std::map<std::string, bool> kept;  // NameKey -> IsKeptFile, looked at once
-  const auto is_kept = [&kept, &output](const std::string& name) {
+  const fs::path folder = output.Reach();
+  const auto is_kept = [&kept, &folder](const std::string& name) {
     const auto known = kept.emplace(NameKey(name), false);
-    if (known.second) known.first->second = IsKeptFile(output / adapter_os::NativePath(name));
+    if (known.second) known.first->second = IsKeptFile(folder / adapter_os::NativePath(name));
     return known.first->second;
   };
   std::map<std::string, std::string> made;
@@ -78,7 +80,7 @@ void CopyInRounds(const std::vector<std::string>& imagemagick, const FolderPlan&
 }  // namespace
 
 int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest& request) {
-  fs::path output;
+  adapter_os::HeldFolder output;
   const std::string problem =
       OutputFolderProblem(adapter_os::NativePath(request.output_folder), output);
   if (!problem.empty()) {
@@ -99,19 +101,22 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
   ShowPlanned(progress, listed.size() + others.size(), plan, others);
   if (!plan.files.empty()) {
     CopyInRounds(imagemagick, plan, output, request.box, progress);
-    if (adapter_os::StopRequested()) {
-      ShowStopped(progress, ShownOutputFolder(request.output_folder));
-      return 1;  // main ends as stopped
-    }
   }
-  ShowSummary(progress, ShownOutputFolder(request.output_folder));
+  // Where the copies are: the folder held, wherever its name leads now.
+  const std::string shown = ShownOutputFolder(request.output_folder);
+  const std::string where = output.StillNamed() ? shown : MovedOutputFolder(shown, output);
+  if (!plan.files.empty() && adapter_os::StopRequested()) {
+    ShowStopped(progress, where);
+    return 1;  // main ends as stopped
+  }
+  ShowSummary(progress, where);
   // No images here, but in folders here: where the photos of a camera card are.
   if (plan.files.empty()) {
     std::error_code error;
     const fs::path here = fs::current_path(error);
     const std::string note = SubfoldersNote(
         adapter_os::PathText(here.filename().empty() ? here : here.filename()),
-        SubfoldersWithImages(".", output));
+        SubfoldersWithImages(".", output.Reach()));
     if (!error && !note.empty()) adapter_os::WriteStandardOutput(EscapedForConsole(note) + "\n");
   }
   return progress.without_copy == 0 ? 0 : 1;
