@@ -1,6 +1,5 @@
 #include "output_folder.h"
 
-#include "batch_messages.h"
 #include "os.h"
 
 namespace fs = std::filesystem;

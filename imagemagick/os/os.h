@@ -139,7 +139,7 @@ class PartialCopy {
 // Why a copy was not put in place when its folder's name no longer leads
 // to the folder held.
 inline constexpr char kFolderMoved[] =
-    "its folder was moved or replaced while the copies were made";
+    "the copy's folder was moved or replaced during the run";
 
 // Temporary files carry the id of the run that made them: a later run removes
 // them only when that process has ended.

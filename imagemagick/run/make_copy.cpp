@@ -128,6 +128,9 @@ CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path
   CopyOutcome outcome;
   if (adapter_os::StopRequested()) {
     outcome.problem = "stopped";
+  } else if (!folder.StillNamed()) {
+    // Whatever ImageMagick made of it: a file item's source went with the folder.
+    outcome.problem = adapter_os::kFolderMoved;
   } else if (!run.started) {
     outcome.problem = "ImageMagick could not be started: " + run.errors;
   } else if (run.status != 0 && (run.timed_out || MentionsTimeLimit(run.errors))) {
