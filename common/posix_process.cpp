@@ -52,6 +52,9 @@ bool IsRegularFile(const std::string& path) {
   for (int i = 0; i < 3 && failed == 0; ++i) {
     if (moved[i] >= 0 && dup2(moved[i], i) < 0) failed = errno;
   }
+  for (std::size_t i = 0; i < options.kept_open_count && failed == 0; ++i) {
+    if (fcntl(options.kept_open[i], F_SETFD, 0) != 0) failed = errno;
+  }
   if (failed == 0 && options.working_directory != nullptr &&
       chdir(options.working_directory) != 0) {
     failed = errno;

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+
 #include <string>
 #include <vector>
 
@@ -35,6 +37,10 @@ struct StartOptions {
   char* const* environment = nullptr;
   // Null: this process's current folder.
   const char* working_directory = nullptr;
+  // Descriptors the child keeps open under their own numbers (its files
+  // named "fd:N"); every other descriptor is closed on exec.
+  const int* kept_open = nullptr;
+  std::size_t kept_open_count = 0;
 };
 
 // Starts the program file `program` with `words` as its argument vector.

@@ -28,7 +28,7 @@ constexpr std::string_view kTool = ADAPTED_TOOL;
 // read some of them as a blank picture. `name_problem`: why the copy can
 // have no name, told when the file is one that would get a copy.
 CopyOutcome CopyByKind(const std::vector<std::string>& imagemagick, const FileRequest& request,
-                       const std::string& name_problem) {
+                       const std::string& name_problem, adapter_os::HeldFolder& folder) {
   if (request.source.empty()) return {false, "no such file"};
   const std::filesystem::path source = adapter_os::NativePath(request.source);
   std::error_code error;
@@ -38,17 +38,24 @@ CopyOutcome CopyByKind(const std::vector<std::string>& imagemagick, const FileRe
   if (!refused.empty()) return {false, refused};
   if (!name_problem.empty()) return {false, name_problem};
   const std::filesystem::path target = adapter_os::NativePath(request.target);
+  // The copy is made in the folder checked, held: whatever takes its name
+  // meanwhile gets nothing.
+  const std::string not_held = folder.Open(FolderOf(target));
+  if (!not_held.empty()) return {false, "cannot write in the copy's folder: " + not_held};
   // Partial copies of a run that was killed go; those of a run still going stay.
-  RemoveLeftovers(FolderOf(target));
+  RemoveLeftovers(folder.Reach());
   TemporaryNames names = NamesForWorker(0);
-  CopyOutcome outcome = MakeCopy(imagemagick, source, target, request.box, request.filter, names);
+  CopyOutcome outcome =
+      MakeCopy(imagemagick, source, target, folder, request.box, request.filter, names);
   if (!outcome.made) outcome.problem = ReasonForKind(kind, outcome.problem);
   return outcome;
 }
 
-// "photo_800.jpg: 800x600, 140 KB": what the copy came to, in one line.
-void SayCopyMade(const std::string& target) {
-  const std::filesystem::path copy = adapter_os::NativePath(target);
+// "photo_800.jpg: 800x600, 140 KB": what the copy came to, in one line,
+// read from the folder it was put in.
+void SayCopyMade(const std::string& target, const adapter_os::HeldFolder& folder) {
+  const std::filesystem::path copy =
+      folder.Reach() / adapter_os::NativePath(target).filename();
   std::ifstream in(copy, std::ios::binary);
   const std::optional<Box> size = ReadJpegDimensions(in);
   std::error_code error;
@@ -65,7 +72,8 @@ int CopyFile(const std::vector<std::string>& imagemagick, FileRequest request) {
   const std::string wanted = request.target;
   const FreeTarget free = FreeCopyTarget(wanted);
   request.target = free.name;
-  const CopyOutcome outcome = CopyByKind(imagemagick, request, free.problem);
+  adapter_os::HeldFolder folder;
+  const CopyOutcome outcome = CopyByKind(imagemagick, request, free.problem, folder);
   if (adapter_os::StopRequested()) return 1;  // main ends as stopped
   const std::string source = EscapedForConsole(NameAsGiven(request.source));
   if (outcome.made && request.target != wanted) {
@@ -74,7 +82,7 @@ int CopyFile(const std::vector<std::string>& imagemagick, FileRequest request) {
                                     EscapedForConsole(NameAsGiven(wanted)) +
                                     " is not a copy of Pixshrink's\n");
   }
-  if (outcome.made) SayCopyMade(request.target);
+  if (outcome.made) SayCopyMade(request.target, folder);
   if (!outcome.made) {
     adapter_os::WriteStandardError(source + ": no copy (" + outcome.problem + ")\n");
   } else if (!outcome.problem.empty()) {

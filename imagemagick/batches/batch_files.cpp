@@ -3,7 +3,7 @@
 #include "batch_messages.h"
 #include "copy_arguments.h"
 #include "make_copy.h"
-#include "os.h"
+#include "partial_copy.h"
 
 namespace fs = std::filesystem;
 
@@ -14,22 +14,26 @@ void RemoveFiles(const std::vector<fs::path>& files) {
 
 bool CopyVouchedFor(const BatchFiles& files, std::size_t i, const std::string& source) {
   std::error_code error;  // not begun yet: the cheapest look first
-  if (fs::file_size(files.temporaries[i], error) == 0 || error) return false;
-  return IsWholeJpeg(files.temporaries[i]) && ReadAll(files.records[i]) == BatchRecord(i, source);
+  const fs::path copy = files.copies[i].ReadAs();
+  if (fs::file_size(copy, error) == 0 || error) return false;
+  return IsWholeJpeg(copy) && ReadAll(files.records[i]) == BatchRecord(i, source);
 }
 
 bool CreateBatchFiles(const std::vector<CopyJob>& jobs, const std::vector<std::size_t>& batch,
-                      TemporaryNames& names, BatchFiles& files) {
+                      const adapter_os::HeldFolder& folder, TemporaryNames& names,
+                      BatchFiles& files) {
+  // What ImageMagick prints and records is the run's own, beside no copy.
+  std::error_code no_folder;
+  const fs::path run_folder = fs::temp_directory_path(no_folder);
   std::string why;
-  files.printed = NewTemporaryFile(names, FolderOf(jobs[batch.front()].target), ".txt", why);
+  if (!no_folder) files.printed = NewTemporaryFile(names, run_folder, ".txt", why);
   if (files.printed.empty()) return false;
   for (const std::size_t job : batch) {
-    const fs::path temporary = NewTemporaryFile(names, FolderOf(jobs[job].target), ".jpg", why);
-    if (temporary.empty()) break;
-    files.temporaries.push_back(temporary);
-    // Absolute: ImageMagick runs in a folder of its own, not in this one.
-    files.outputs.push_back(adapter_os::PathText(fs::absolute(temporary)));
-    const fs::path record = NewTemporaryFile(names, FolderOf(jobs[job].target), ".txt", why);
+    adapter_os::PartialCopy copy;
+    if (!NewPartialCopy(names, folder, jobs[job].source, copy).empty()) break;
+    files.outputs.push_back(copy.WrittenAs());
+    files.copies.push_back(std::move(copy));
+    const fs::path record = NewTemporaryFile(names, run_folder, ".txt", why);
     if (record.empty()) break;
     files.records.push_back(record);
     files.record_names.push_back(adapter_os::PathText(fs::absolute(record)));
@@ -39,7 +43,7 @@ bool CreateBatchFiles(const std::vector<CopyJob>& jobs, const std::vector<std::s
     plain = IsPlainOutputName(files.outputs[i]) && IsPlainOutputName(files.record_names[i]);
   }
   if (!plain) {
-    RemoveFiles(files.temporaries);
+    files.copies.clear();  // each removed as it goes
     RemoveFiles(files.records);
     RemoveFiles({files.printed});
   }

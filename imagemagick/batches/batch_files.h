@@ -1,4 +1,6 @@
-// The files one batch run of ImageMagick writes beside the copies' places.
+// The files one batch run of ImageMagick writes: the copies, partial in the
+// folder they go into, and what it prints and records, in the run's own
+// folder.
 #pragma once
 
 #include <cstddef>
@@ -7,23 +9,25 @@
 #include <vector>
 
 #include "copy_batches.h"
+#include "os.h"
 #include "temporary_files.h"
 
-// What one batch run writes: what it prints, and per job a temporary copy
+// What one batch run writes: what it prints, and per job a partial copy
 // and the record of the image it was made of.
 struct BatchFiles {
   std::filesystem::path printed;
-  std::vector<std::filesystem::path> temporaries;
-  std::vector<std::string> outputs;  // the temporaries as ImageMagick is given them
+  std::vector<adapter_os::PartialCopy> copies;
+  std::vector<std::string> outputs;  // the copies as ImageMagick is given them
   std::vector<std::filesystem::path> records;
   std::vector<std::string> record_names;  // as ImageMagick is given them
 };
 
-// Creates the batch's files for `batch` (indexes into `jobs`); false, with
-// none left behind, when a name cannot be had or ImageMagick would not write
-// to it as it stands.
+// Creates the batch's files for `batch` (indexes into `jobs`), the copies in
+// `folder`; false, with none left behind, when a name cannot be had or
+// ImageMagick would not write to it as it stands.
 bool CreateBatchFiles(const std::vector<CopyJob>& jobs, const std::vector<std::size_t>& batch,
-                      TemporaryNames& names, BatchFiles& files);
+                      const adapter_os::HeldFolder& folder, TemporaryNames& names,
+                      BatchFiles& files);
 
 // Whether job `i` of the batch has its copy whole and recorded as made of
 // its own source. The record is written whole before the copy is begun.

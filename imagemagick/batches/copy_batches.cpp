@@ -1,5 +1,7 @@
 #include "copy_batches.h"
 
+#include <algorithm>
+
 #include "batch_decisions.h"
 #include "batch_files.h"
 #include "batch_fitting.h"
@@ -35,7 +37,7 @@ BatchRunReport ReportOfRun(const adapter_os::ToolRun& run, const std::vector<Cop
     copy.reached = !record.empty();
     copy.recorded = record == BatchRecord(i, recipes[i].source);
     // A copy without its record is not looked at: it is not trusted anyway.
-    copy.whole = copy.recorded && IsWholeJpeg(files.temporaries[i]);
+    copy.whole = copy.recorded && IsWholeJpeg(files.copies[i].ReadAs());
     copy.faulted = faulted[i];
     report.copies.push_back(copy);
   }
@@ -47,11 +49,12 @@ BatchRunReport ReportOfRun(const adapter_os::ToolRun& run, const std::vector<Cop
 // One ImageMagick process for `batch` (indexes into `jobs`).
 BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vector<CopyJob>& jobs,
                      const std::vector<CopyRecipe>& all_recipes,
-                     const std::vector<std::size_t>& batch, TemporaryNames& names,
-                     const std::function<void(std::size_t)>& read) {
+                     const std::vector<std::size_t>& batch, const adapter_os::HeldFolder& folder,
+                     TemporaryNames& names, const std::function<void(std::size_t)>& read) {
   BatchResult result;
   BatchFiles files;
-  if (!CreateBatchFiles(jobs, batch, names, files)) {
+  // Where the folder's name leads elsewhere now, each goes alone to be told so.
+  if (!folder.StillNamed() || !CreateBatchFiles(jobs, batch, folder, names, files)) {
     result.alone = batch;
     return result;
   }
@@ -72,10 +75,12 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
     // copy made, so that one slow file is found out as soon as it alone
     // has had its time.
     const int seconds = SecondsPerSource();
+    std::vector<const adapter_os::PartialCopy*> copies;
+    for (const adapter_os::PartialCopy& copy : files.copies) copies.push_back(&copy);
     run = adapter_os::RunWithOutputFile(
         ImageMagickRun(imagemagick, BatchArguments(recipes, files.outputs, files.record_names),
                        recipes.size()),
-        files.printed, adapter_os::TimeLimit{seconds, &watch.Made()});
+        files.printed, adapter_os::TimeLimit{seconds, &watch.Made()}, copies);
   }
   RemoveFiles({files.printed});
   const BatchRunReport report = ReportOfRun(run, recipes, files);
@@ -84,12 +89,11 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
   const std::vector<bool> keep = CopiesToKeep(report);
   std::vector<bool> placed(batch.size(), false);
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    std::error_code error;
     if (keep[i]) {
-      fs::rename(files.temporaries[i], jobs[batch[i]].target, error);
-      placed[i] = !error;
+      placed[i] =
+          files.copies[i].PutInPlace(adapter_os::PathText(jobs[batch[i]].target.filename())).empty();
     }
-    if (!placed[i]) fs::remove(files.temporaries[i], error);
+    files.copies[i].Remove();  // when it is still partial
   }
   const BatchDecisions decisions = DecideBatch(report, placed);
   for (const std::size_t i : decisions.made) result.made.push_back(batch[i]);
@@ -102,7 +106,8 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
 }  // namespace
 
 void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<CopyJob>& jobs,
-                const Box& box, const std::string& filter, TemporaryNames& names,
+                const adapter_os::HeldFolder& folder, const Box& box, const std::string& filter,
+                TemporaryNames& names,
                 const std::function<void(std::size_t, const CopyOutcome&)>& finished,
                 const std::function<void(std::size_t)>& read) {
   std::vector<CopyRecipe> recipes;
@@ -120,20 +125,22 @@ void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<C
   }
   const auto make_alone = [&](std::size_t job) {
     if (adapter_os::StopRequested()) return;
-    finished(job, MakeCopy(imagemagick, jobs[job].source, jobs[job].target, box, filter, names));
+    finished(job,
+             MakeCopy(imagemagick, jobs[job].source, jobs[job].target, folder, box, filter, names));
   };
   // Two runs in a row that made nothing: ImageMagick does not take batches
   // here, and each source goes alone rather than round again and again.
   int fruitless = 0;
+  const std::size_t most_copies = adapter_os::MostCopiesPerRun();
   while (batch.size() > 1 && fruitless < 2 && !adapter_os::StopRequested()) {
-    const std::size_t fitting =
-        FittingCount(imagemagick, jobs, recipes, batch, adapter_os::LongestCommandLine());
+    const std::size_t fitting = std::min(
+        most_copies, FittingCount(imagemagick, jobs, recipes, batch, adapter_os::LongestCommandLine()));
     const std::vector<std::size_t> now(batch.begin(), batch.begin() + fitting);
     std::vector<std::size_t> later(batch.begin() + fitting, batch.end());
     if (now.size() == 1) {
       make_alone(now.front());
     } else {
-      BatchResult result = RunBatch(imagemagick, jobs, recipes, now, names, read);
+      BatchResult result = RunBatch(imagemagick, jobs, recipes, now, folder, names, read);
       fruitless = result.made.empty() && result.slow.empty() ? fruitless + 1 : 0;
       for (const std::size_t job : result.made) finished(job, CopyOutcome{true, ""});
       for (const std::size_t job : result.slow) {

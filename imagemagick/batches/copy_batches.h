@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "make_copy.h"
+#include "os.h"
 #include "temporary_files.h"
 
 struct CopyJob {
@@ -22,7 +23,9 @@ struct CopyJob {
 // `finished` hears of each job as its outcome is settled; `read`, when
 // given, hears (from another thread, at most once per job) that ImageMagick
 // has made a job's image, before its outcome is settled.
+// The targets are in `folder`, reached by its Reach().
 void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<CopyJob>& jobs,
-                const Box& box, const std::string& filter, TemporaryNames& names,
+                const adapter_os::HeldFolder& folder, const Box& box, const std::string& filter,
+                TemporaryNames& names,
                 const std::function<void(std::size_t, const CopyOutcome&)>& finished,
                 const std::function<void(std::size_t)>& read = {});

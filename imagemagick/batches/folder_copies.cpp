@@ -51,14 +51,15 @@ void ShowPlanned(FolderProgress& progress, std::size_t entries, const FolderPlan
 // no copy goes to the next file that wants it. `shown` names the output
 // folder in the reasons of names that cannot be used there.
 void CopyInRounds(const std::vector<std::string>& imagemagick, const FolderPlan& plan,
-                  const fs::path& output, const std::string& shown, const Box& box,
-                  FolderProgress& progress) {
+                  const adapter_os::HeldFolder& output, const std::string& shown,
+                  const Box& box, FolderProgress& progress) {
   std::map<std::string, NameCheck> checked;  // NameKey -> what is there, looked at once
-  const auto check = [&checked, &output, &shown](const std::string& name) {
+  const fs::path folder = output.Reach();
+  const auto check = [&checked, &folder, &shown](const std::string& name) {
     // A stop ends any search for a name at once.
     if (adapter_os::StopRequested()) return NameCheck{NameUse::kUnusable, "stopped"};
     const auto known = checked.emplace(NameKey(name), NameCheck{});
-    if (known.second) known.first->second = CheckCopyName(output / adapter_os::NativePath(name), shown);
+    if (known.second) known.first->second = CheckCopyName(folder / adapter_os::NativePath(name), shown);
     return known.first->second;
   };
   std::map<std::string, std::string> made;
@@ -89,7 +90,7 @@ void CopyInRounds(const std::vector<std::string>& imagemagick, const FolderPlan&
 }  // namespace
 
 int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest& request) {
-  fs::path output;
+  adapter_os::HeldFolder output;
   const std::string problem =
       OutputFolderProblem(adapter_os::NativePath(request.output_folder), output);
   if (!problem.empty()) {
@@ -114,19 +115,22 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
   ShowPlanned(progress, listed.size() + others.size(), plan, others);
   if (!plan.files.empty()) {
     CopyInRounds(imagemagick, plan, output, request.output_folder, request.box, progress);
-    if (adapter_os::StopRequested()) {
-      ShowStopped(progress, ShownOutputFolder(request.output_folder));
-      return 1;  // main ends as stopped
-    }
   }
-  ShowSummary(progress, ShownOutputFolder(request.output_folder));
+  // Where the copies are: the folder held, wherever its name leads now.
+  const std::string shown = ShownOutputFolder(request.output_folder);
+  const std::string where = output.StillNamed() ? shown : MovedOutputFolder(shown, output);
+  if (!plan.files.empty() && adapter_os::StopRequested()) {
+    ShowStopped(progress, where);
+    return 1;  // main ends as stopped
+  }
+  ShowSummary(progress, where);
   // No images here, but in folders here: where the photos of a camera card are.
   if (plan.files.empty()) {
     std::error_code error;
     const fs::path here = fs::current_path(error);
     const std::string note = SubfoldersNote(
         adapter_os::PathText(here.filename().empty() ? here : here.filename()),
-        SubfoldersWithImages(".", output));
+        SubfoldersWithImages(".", output.Reach()));
     if (!error && !note.empty()) adapter_os::WriteStandardOutput(EscapedForConsole(note) + "\n");
   }
   return progress.without_copy == 0 ? 0 : 1;

@@ -14,8 +14,10 @@ namespace fs = std::filesystem;
 
 std::vector<bool> CopyPlannedFiles(const std::vector<std::string>& imagemagick,
                                    const FolderPlan& plan, const std::vector<std::string>& notes,
-                                   const fs::path& output, const Box& box,
+                                   const adapter_os::HeldFolder& output, const Box& box,
                                    FolderProgress& progress) {
+  // Reached through the folder held, whatever takes its name meanwhile.
+  const fs::path folder = output.Reach();
   const std::vector<std::string>& files = plan.files;
   const std::vector<std::string>& names = plan.names;
   const std::size_t workers =
@@ -41,10 +43,10 @@ std::vector<bool> CopyPlannedFiles(const std::vector<std::string>& imagemagick,
     while (take_batch(first, count)) {
       std::vector<CopyJob> jobs;
       for (std::size_t i = first; i < first + count; ++i) {
-        jobs.push_back({adapter_os::NativePath(files[i]), output / adapter_os::NativePath(names[i])});
+        jobs.push_back({adapter_os::NativePath(files[i]), folder / adapter_os::NativePath(names[i])});
       }
       ShowStarted(progress, files[first]);
-      MakeCopies(imagemagick, jobs, box, "", temporary_names,
+      MakeCopies(imagemagick, jobs, output, box, "", temporary_names,
                  [&](std::size_t job, const CopyOutcome& outcome) {
                    // After a stop only the copies kept are told: the rest got none.
                    if (adapter_os::StopRequested() && !outcome.made) return;
@@ -74,7 +76,7 @@ std::vector<bool> CopyPlannedFiles(const std::vector<std::string>& imagemagick,
     }
   };
   // Partial copies of a run that was killed go; those of a run still going stay.
-  RemoveLeftovers(output);
+  RemoveLeftovers(folder);
   std::vector<std::thread> threads;
   for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work, i);
   work(0);

@@ -8,6 +8,7 @@
 
 #include "folder_plan.h"
 #include "folder_progress.h"
+#include "os.h"
 #include "tool_arguments.h"
 
 // Makes the copies of `plan`'s files in `output` under `plan.names`, each
@@ -16,5 +17,5 @@
 // soon after a stop is asked for, which files got their copy.
 std::vector<bool> CopyPlannedFiles(const std::vector<std::string>& imagemagick,
                                    const FolderPlan& plan, const std::vector<std::string>& notes,
-                                   const std::filesystem::path& output, const Box& box,
+                                   const adapter_os::HeldFolder& output, const Box& box,
                                    FolderProgress& progress);

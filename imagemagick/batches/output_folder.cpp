@@ -1,6 +1,5 @@
 #include "output_folder.h"
 
-#include "batch_messages.h"
 #include "os.h"
 
 namespace fs = std::filesystem;
@@ -19,8 +18,7 @@ bool IsSameOrAbove(const fs::path& folder, const fs::path& inner) {
 
 }  // namespace
 
-std::string OutputFolderProblem(const fs::path& output, fs::path& resolved) {
-  resolved = output;
+std::string OutputFolderProblem(const fs::path& output, adapter_os::HeldFolder& held) {
   std::error_code error;
   if (!fs::is_directory(output, error)) {
     // The folder command could not make it: say what stands in its place.
@@ -34,8 +32,11 @@ std::string OutputFolderProblem(const fs::path& output, fs::path& resolved) {
     }
   }
   if (fs::equivalent(output, ".", error)) return "it is this folder itself, and copies would replace the originals";
+  // Checked as held: the folder checked is the folder written.
+  const std::string not_held = held.Open(output);
+  if (!not_held.empty()) return not_held;
   const fs::path here = adapter_os::ResolvedFolder(".", error);
-  const fs::path there = error ? fs::path() : adapter_os::ResolvedFolder(output, error);
+  const fs::path there = error ? fs::path() : held.FullPath(error);
   if (error) return "where it leads cannot be told (" + error.message() + ")";
   if (IsSameOrAbove(there, here)) {
     return "it is a folder above this one, and copies could replace files there";
@@ -47,15 +48,14 @@ std::string OutputFolderProblem(const fs::path& output, fs::path& resolved) {
     return "it is a link to " + adapter_os::PathText(there) +
            ", outside this folder, and copies could replace files there";
   }
-  // Copies go to the folder as it was checked, by its full path, so that a
-  // link put in its place later leads them nowhere else. Where ImageMagick
-  // would not write to that path as it stands (a "[" or "%" in a folder
-  // above: no batches), a folder that is no link keeps the name as given.
-  if (IsPlainOutputName(adapter_os::PathText(there)) ||
-      fs::is_symlink(fs::symlink_status(output, error))) {
-    resolved = there;
-  }
   return {};
+}
+
+std::string MovedOutputFolder(const std::string& shown, const adapter_os::HeldFolder& held) {
+  std::error_code error;
+  const fs::path now = held.FullPath(error);
+  return error ? shown + " (removed during the run)"
+               : adapter_os::PathText(now) + ", where " + shown + " was moved during the run";
 }
 
 std::string ShownOutputFolder(const std::string& output_folder) {

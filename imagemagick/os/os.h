@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,6 +71,81 @@ std::string SetImageMagickEnvironment(const std::filesystem::path& folder);
 // cannot be made.
 bool CreateNewFile(const std::filesystem::path& path, std::string& error);
 
+// A folder that copies go into: opened once, checked through its handle and
+// held until the run ends. Copies are created in it, checked and put in
+// place through that handle (on POSIX a descriptor; on Windows a handle that
+// keeps the folder from being renamed or removed, and each copy's final path
+// checked before it is moved), so that a folder or link put in its place
+// meanwhile receives nothing. os_posix_folder.cpp, os_windows_folder.cpp.
+class HeldFolder {
+ public:
+  HeldFolder() = default;
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+  ~HeldFolder();
+
+  // Opens the folder that `name` leads to now (links on the way followed);
+  // "" when it is held, else why not.
+  std::string Open(const std::filesystem::path& name);
+  bool IsOpen() const { return handle_ != -1; }
+  // Its full path as the system tells it from the handle; empty, with
+  // `error`, when it cannot (the folder was removed).
+  std::filesystem::path FullPath(std::error_code& error) const;
+  // A path by which this process reaches the folder held, whatever has its
+  // name now: to list it and to look at files in it.
+  std::filesystem::path Reach() const;
+  // Whether the name it was opened by still leads to it.
+  bool StillNamed() const;
+
+ private:
+  friend class PartialCopy;
+  std::intptr_t handle_ = -1;
+  std::filesystem::path name_;
+  std::filesystem::path full_path_;  // as opened
+};
+
+// A copy being written: a new file in a held folder, made by this run and
+// open until it is put in place. Removed, when it was not, as it goes.
+class PartialCopy {
+ public:
+  PartialCopy() = default;
+  PartialCopy(PartialCopy&& other) noexcept;
+  PartialCopy& operator=(PartialCopy&& other) noexcept;
+  ~PartialCopy() { Remove(); }
+
+  // Creates `name` in `folder`, new, with the permission bits of `source`
+  // (within the umask, as a copy by cp; its owner may always read and write
+  // it). "" when made; else why not, and `taken` when the name exists.
+  std::string Create(const HeldFolder& folder, const std::string& name,
+                     const std::filesystem::path& source, bool& taken);
+  bool IsOpen() const { return folder_ != nullptr; }
+  const std::string& Name() const { return name_; }
+  // How ImageMagick is told to write it ("fd:7", or its full path); the
+  // run gets it among RunWithOutputFile's `written`.
+  std::string WrittenAs() const;
+  // A path by which this process reads it, wherever it is now.
+  std::filesystem::path ReadAs() const;
+  // Renames it to `target_name` in its folder, once it is known to be the
+  // file this run made and the folder to be still where its name leads.
+  // "" when it is in place, else why not (it is then still partial).
+  std::string PutInPlace(const std::string& target_name);
+  // Removes it, when it is still partial and the file this run made.
+  void Remove();
+  // On POSIX its descriptor, which the run that writes it inherits; -1 on
+  // Windows, where ImageMagick writes it by its path.
+  std::intptr_t Handle() const { return handle_; }
+
+ private:
+  const HeldFolder* folder_ = nullptr;
+  std::string name_;
+  std::intptr_t handle_ = -1;  // POSIX: its descriptor
+};
+
+// Why a copy was not put in place when its folder's name no longer leads
+// to the folder held.
+inline constexpr char kFolderMoved[] =
+    "the copy's folder was moved or replaced during the run";
+
 // Temporary files carry the id of the run that made them: a later run removes
 // them only when that process has ended.
 unsigned long CurrentProcessId();
@@ -82,6 +158,11 @@ bool AdapterIsRunning(unsigned long process_id);
 // How long a command line may be, in bytes, with room to spare: Windows
 // takes 32767 characters, Linux far more.
 std::size_t LongestCommandLine();
+
+// How many partial copies one ImageMagick run may have open at once, with
+// one such run per core: on POSIX each is a descriptor (the limit raised
+// to the most that the system allows); a batch takes no more sources.
+std::size_t MostCopiesPerRun();
 
 // How many cores this process may run on (taskset, a container's cpuset,
 // Windows' affinity), at least 1: one worker for each, never two on one.
@@ -103,10 +184,17 @@ struct TimeLimit {
 };
 
 // Runs `command` with its standard output written into the existing file
-// `output`, and its standard error collected. Ends the tool early when a
-// stop was requested or its time is up.
+// `output`, and its standard error collected; the partial copies `written`,
+// which the command names by their WrittenAs(), are open to it. Ends the
+// tool early when a stop was requested or its time is up.
 ToolRun RunWithOutputFile(const std::vector<std::string>& command,
-                          const std::filesystem::path& output, const TimeLimit& limit = {});
+                          const std::filesystem::path& output, const TimeLimit& limit = {},
+                          const std::vector<const PartialCopy*>& written = {});
+
+// Runs `command` as RunWithOutputFile does, its standard output written
+// into `copy`.
+ToolRun RunIntoCopy(const std::vector<std::string>& command, const PartialCopy& copy,
+                    const TimeLimit& limit = {});
 
 // Runs `command` on the shared console and returns its exit status; 127,
 // with a line that says why, when it cannot be started.

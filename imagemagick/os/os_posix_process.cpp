@@ -113,25 +113,22 @@ std::vector<std::string> ImageMagickCommand(const std::string& tool) {
   return {};
 }
 
-ToolRun RunWithOutputFile(const std::vector<std::string>& command,
-                          const std::filesystem::path& output, const TimeLimit& limit) {
+namespace {
+
+// Runs `command` with standard output into `output_fd`, which stays open
+// here, and `kept_open` open to it under their numbers.
+ToolRun RunWithOutput(const std::vector<std::string>& command, int output_fd,
+                      const TimeLimit& limit, const std::vector<int>& kept_open) {
   ToolRun run;
   const std::string program = ImageMagickProgram(command[0]);
   if (program.empty()) {
     run.errors = command[0] + ": not found on PATH";
     return run;
   }
-  // Close-on-exec, so that the children of other workers never hold these open.
-  const int output_fd = open(output.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (output_fd < 0) {
-    run.errors = "open: " + std::string(std::strerror(errno));
-    return run;
-  }
   const int input_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
   int error_pipe[2] = {-1, -1};
   if (input_fd < 0 || pipe2(error_pipe, O_CLOEXEC) != 0) {
     run.errors = std::string(input_fd < 0 ? "open /dev/null: " : "pipe2: ") + std::strerror(errno);
-    close(output_fd);
     if (input_fd >= 0) close(input_fd);
     return run;
   }
@@ -140,6 +137,8 @@ ToolRun RunWithOutputFile(const std::vector<std::string>& command,
   options.output = output_fd;
   options.error = error_pipe[1];
   options.dies_with_starter = true;
+  options.kept_open = kept_open.data();
+  options.kept_open_count = kept_open.size();
   ChildEnvironment environment;
   ComposeEnvironment(environment);
   options.environment = environment.pointers.data();
@@ -148,7 +147,6 @@ ToolRun RunWithOutputFile(const std::vector<std::string>& command,
   const std::string folder = std::filesystem::temp_directory_path(no_folder).string();
   if (!no_folder) options.working_directory = folder.c_str();
   const pid_t child = posix_process::StartProgram(program, command, options, run.errors);
-  close(output_fd);
   close(input_fd);
   close(error_pipe[1]);
   if (child < 0) {
@@ -160,6 +158,31 @@ ToolRun RunWithOutputFile(const std::vector<std::string>& command,
   close(error_pipe[0]);
   run.status = posix_process::WaitForExit(child);
   return run;
+}
+
+}  // namespace
+
+ToolRun RunWithOutputFile(const std::vector<std::string>& command,
+                          const std::filesystem::path& output, const TimeLimit& limit,
+                          const std::vector<const PartialCopy*>& written) {
+  // Close-on-exec, so that the children of other workers never hold these
+  // open; the copies written are opened to this run's child alone.
+  const int output_fd = open(output.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (output_fd < 0) {
+    ToolRun run;
+    run.errors = "open: " + std::string(std::strerror(errno));
+    return run;
+  }
+  std::vector<int> kept_open;
+  for (const PartialCopy* copy : written) kept_open.push_back(static_cast<int>(copy->Handle()));
+  const ToolRun run = RunWithOutput(command, output_fd, limit, kept_open);
+  close(output_fd);
+  return run;
+}
+
+ToolRun RunIntoCopy(const std::vector<std::string>& command, const PartialCopy& copy,
+                    const TimeLimit& limit) {
+  return RunWithOutput(command, static_cast<int>(copy.Handle()), limit, {});
 }
 
 int RunOnConsole(const std::vector<std::string>& command) {

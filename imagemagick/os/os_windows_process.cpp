@@ -134,8 +134,10 @@ int WaitFor(HANDLE process) {
 
 }  // namespace
 
+// The copies written are named by their paths (see os_windows_folder.cpp).
 ToolRun RunWithOutputFile(const std::vector<std::string>& command,
-                          const std::filesystem::path& output, const TimeLimit& limit) {
+                          const std::filesystem::path& output, const TimeLimit& limit,
+                          const std::vector<const PartialCopy*>&) {
   ToolRun run;
   // Opened as it is: truncating by the open itself fails on a hidden file.
   const HANDLE file = CreateFileW(output.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -170,6 +172,11 @@ ToolRun RunWithOutputFile(const std::vector<std::string>& command,
   CloseHandle(read_end);
   Show(output.wstring());
   return run;
+}
+
+ToolRun RunIntoCopy(const std::vector<std::string>& command, const PartialCopy& copy,
+                    const TimeLimit& limit) {
+  return RunWithOutputFile(command, copy.ReadAs(), limit);
 }
 
 int RunOnConsole(const std::vector<std::string>& command) {

@@ -10,6 +10,7 @@
 #include "image_limits.h"
 #include "jpeg_file.h"
 #include "os.h"
+#include "partial_copy.h"
 #include "time_limit.h"
 
 namespace fs = std::filesystem;
@@ -60,13 +61,17 @@ std::string BeyondLimitsFromHeader(const fs::path& source, const CopyRecipe& rec
 }
 
 // Asked only after a failure: ImageMagick refuses some images beyond its
-// limits (those of its policy here, or ours) without saying so.
+// limits (those of its policy here, or ours) without saying so. Its answer
+// goes into the run's own folder.
 bool BeyondImageMagickLimits(const std::vector<std::string>& imagemagick, const fs::path& source,
-                             const fs::path& target, TemporaryNames& names) {
+                             TemporaryNames& names) {
   std::ifstream in(source, std::ios::binary);
   const std::optional<Box> size = ImageDimensions(in);
   std::string why;
-  const fs::path listing = size ? NewTemporaryFile(names, FolderOf(target), ".txt", why) : fs::path();
+  std::error_code no_folder;
+  const fs::path run_folder = fs::temp_directory_path(no_folder);
+  const fs::path listing =
+      size && !no_folder ? NewTemporaryFile(names, run_folder, ".txt", why) : fs::path();
   if (listing.empty()) return false;
   adapter_os::RunWithOutputFile(ImageMagickRun(imagemagick, {"-list", "resource"}), listing);
   const std::string limits = ReadAll(listing);
@@ -95,8 +100,8 @@ std::string ProblemBeforeImageMagick(const fs::path& source, const CopyRecipe& r
 }
 
 CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path& source,
-                     const fs::path& target, const Box& box, const std::string& filter,
-                     TemporaryNames& names) {
+                     const fs::path& target, const adapter_os::HeldFolder& folder,
+                     const Box& box, const std::string& filter, TemporaryNames& names) {
   // Never opened: reading a pipe or a device would wait for ever.
   std::error_code type_error;
   const std::string not_a_file = NotAFileReason(fs::status(source, type_error).type());
@@ -110,44 +115,49 @@ CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path
   std::error_code error;
   const std::uintmax_t source_size = fs::file_size(source, error);
 
-  std::string why;
-  const fs::path temporary = NewTemporaryFile(names, FolderOf(target), ".jpg", why);
-  if (temporary.empty()) return {false, "cannot write in the copy's folder: " + why};
+  // Never begun where the folder's name leads elsewhere now.
+  if (!folder.StillNamed()) return {false, adapter_os::kFolderMoved};
+  adapter_os::PartialCopy copy;
+  const std::string no_partial = NewPartialCopy(names, folder, source, copy);
+  if (!no_partial.empty()) return {false, no_partial};
 
   const int seconds = SecondsPerSource();
-  const adapter_os::ToolRun run = adapter_os::RunWithOutputFile(
-      ImageMagickRun(imagemagick, CopyArguments(recipe)), temporary, adapter_os::TimeLimit{seconds});
+  const adapter_os::ToolRun run = adapter_os::RunIntoCopy(
+      ImageMagickRun(imagemagick, CopyArguments(recipe)), copy, adapter_os::TimeLimit{seconds});
 
   CopyOutcome outcome;
   if (adapter_os::StopRequested()) {
     outcome.problem = "stopped";
+  } else if (!folder.StillNamed()) {
+    // Whatever ImageMagick made of it: a file item's source went with the folder.
+    outcome.problem = adapter_os::kFolderMoved;
   } else if (!run.started) {
     outcome.problem = "ImageMagick could not be started: " + run.errors;
   } else if (run.status != 0 && (run.timed_out || MentionsTimeLimit(run.errors))) {
     outcome.problem = TookTooLong(seconds);
   } else if (run.status != 0) {
     outcome.problem = FailureReason(run.errors, source_size);
-    if (outcome.problem == kDamaged && BeyondImageMagickLimits(imagemagick, source, target, names)) {
+    if (outcome.problem == kDamaged && BeyondImageMagickLimits(imagemagick, source, names)) {
       outcome.problem = kTooLarge;
     }
   } else if (MentionsDamage(run.errors)) {
     outcome.problem = "damaged image: only part of it could be read";
-  } else if (!IsWholeJpeg(temporary)) {
+  } else if (!IsWholeJpeg(copy.ReadAs())) {
     // ImageMagick ended well and wrote no whole picture: the disk, when it
     // is (nearly) full; else it made no picture of the source (an SVG that
     // includes itself).
-    outcome.problem = DiskNearlyFull(FolderOf(target))
+    outcome.problem = DiskNearlyFull(folder.Reach())
                           ? "the copy could not be written whole (is the disk full?)"
                           : kDamaged;
   } else {
-    fs::rename(temporary, target, error);
-    if (error) {
-      outcome.problem = "cannot put the copy in place: " + error.message();
+    const std::string not_placed = copy.PutInPlace(adapter_os::PathText(target.filename()));
+    if (not_placed == adapter_os::kFolderMoved) {
+      outcome.problem = not_placed;
+    } else if (!not_placed.empty()) {
+      outcome.problem = "cannot put the copy in place: " + not_placed;
     } else {
       outcome.made = true;
-      return outcome;
     }
   }
-  fs::remove(temporary, error);
-  return outcome;
+  return outcome;  // a copy not put in place is removed as it goes
 }

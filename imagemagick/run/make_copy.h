@@ -7,6 +7,7 @@
 
 #include "copy_arguments.h"
 #include "copy_recipe.h"
+#include "os.h"
 #include "temporary_files.h"
 #include "tool_arguments.h"
 
@@ -15,13 +16,14 @@ struct CopyOutcome {
   std::string problem;  // why there is no copy, or what is wrong with the one made
 };
 
-// Writes the copy of `source` that fits `box` under a temporary name beside
-// `target`, and renames it into place only when ImageMagick succeeded and the
-// file is a whole JPEG. On any failure the temporary file is removed and an
-// older `target` stays as it was.
+// Writes the copy of `source` that fits `box` under a temporary name in
+// `folder`, and renames it there to the file name of `target` only when
+// ImageMagick succeeded and the file is a whole JPEG. On any failure the
+// temporary file is removed and an older `target` stays as it was.
 CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick,
                      const std::filesystem::path& source, const std::filesystem::path& target,
-                     const Box& box, const std::string& filter, TemporaryNames& names);
+                     const adapter_os::HeldFolder& folder, const Box& box,
+                     const std::string& filter, TemporaryNames& names);
 
 // Why `source` gets no copy, found without ImageMagick (missing, a folder,
 // unreadable, empty, or beyond the limits from its header); empty when

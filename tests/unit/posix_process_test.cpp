@@ -54,6 +54,32 @@ TEST(StartProgram, SaysWhyExecFailed) {
   rmdir(folder);
 }
 
+// A copy's descriptor reaches the child that writes it under its own
+// number; every other descriptor of the adapter stays closed on exec.
+TEST(StartProgram, KeepsOpenOnlyTheDescriptorsListed) {
+  int listed[2];
+  int other[2];
+  ASSERT_EQ(pipe2(listed, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(other, O_CLOEXEC), 0);
+  const std::string script = "echo kept >&" + std::to_string(listed[1]) + " && echo leaked >&" +
+                             std::to_string(other[1]);
+  posix_process::StartOptions options;
+  options.kept_open = &listed[1];
+  options.kept_open_count = 1;
+  std::string why;
+  const pid_t child = StartProgram("/bin/sh", {"/bin/sh", "-c", script}, options, why);
+  ASSERT_GT(child, 0) << why;
+  EXPECT_NE(WaitForExit(child), 0);  // the second descriptor is closed
+  close(listed[1]);
+  close(other[1]);
+  char text[16] = {};
+  EXPECT_EQ(read(listed[0], text, sizeof text - 1), 5);
+  EXPECT_STREQ(text, "kept\n");
+  EXPECT_EQ(read(other[0], text, sizeof text), 0);
+  close(listed[0]);
+  close(other[0]);
+}
+
 volatile sig_atomic_t caught = 0;
 void Catch(int) { caught = 1; }
 
