@@ -32,6 +32,9 @@ std::string TextReader(const std::string& head) {
 std::string ReaderOfContent(const std::string& head, const std::string& name) {
   const FileKind kind = KindOfContent(head, name);
   if (kind == FileKind::kCameraRaw) return "DNG";
+  // Documents name their reader too; ImageMagick's security policy closes it.
+  if (StartsWith(head, "%PDF")) return "PDF";
+  if (StartsWith(head, "%!PS")) return "PS";
   if (kind != FileKind::kImage) return {};
   static const struct {
     std::string mark;
