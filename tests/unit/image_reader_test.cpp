@@ -28,6 +28,7 @@ TEST(ReaderOfContent, TheReaderThatTheHeaderNames) {
   };
   const Case cases[] = {
       {"\xFF\xD8\xFF\xE0\0\x10JFIF", "a.png", "JPEG"},  // the content decides, not the name
+      {"\xFF\xD8\x17\x80garbage", "a.jpg", "JPEG"},  // its first marker spoilt: a damaged JPEG
       {"\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", "a.jpg", "PNG"},
       {"GIF87a\x01\0", "a.gif", "GIF"},
       {"GIF89a\x01\0", "a.msl", "GIF"},
@@ -61,6 +62,7 @@ TEST(ReaderOfContent, TheReaderThatTheHeaderNames) {
       {"%!PS-Adobe-3.0 EPSF-3.0", "a.eps", "PS"},
       // No reader named: nothing reads them, whatever their name says.
       {Bytes("\x01\0\x09\0\0\0\0\0\0\0\x10\0", 12), "a.tga", ""},
+      {Bytes("\0\0\2\0\0\0\0\0\0\0\0\0\x14\0\x14\0\x18\x20", 18), "scan.tga", ""},  // not a CUR
       {"id=MagickCache\nmagick-signature=1\n\f\n:\x1a", "photo.mpc", ""},
       {"id=ImageMagick  version=1.0\nclass=DirectClass\n\f\n:\x1a", "a.jpg", ""},
       {"push graphic-context\nviewbox 0 0 10 10\n", "a.mvg", ""},
