@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "heif_profiles.h"
+#include "icon_directory.h"
 #include "stream_bytes.h"
 #include "tiff_directory.h"
 
@@ -93,6 +95,14 @@ std::optional<Box> DeclaredSize(std::istream& in) {
   }
   if (StartsWith(head, std::string("II*\0", 4)) || StartsWith(head, std::string("MM\0*", 4))) {
     return LargestTiffPicture(in);
+  }
+  // An icon's picture may be a whole PNG of any size (ICO, CUR).
+  if (StartsWith(head, std::string("\0\0\1\0", 4)) || StartsWith(head, std::string("\0\0\2\0", 4))) {
+    const std::vector<IconPicture> pictures = ReadIconDirectory(in);
+    const int largest = LargestIconPicture(pictures);
+    if (largest < 0) return std::nullopt;
+    const IconPicture& picture = pictures[static_cast<std::size_t>(largest)];
+    return Box{picture.width, picture.height};
   }
   if (StartsWith(head, "ftyp", 4)) {
     in.clear();

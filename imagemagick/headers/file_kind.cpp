@@ -111,15 +111,22 @@ FileKind KindOfContent(const std::string& head, const std::string& name) {
       StartsWith(head, std::string("II+\0", 4)) || StartsWith(head, std::string("MM\0+", 4))) {
     return KindOfTiff(name);
   }
+  // A JPEG's start of image (FF D8) alone: one whose first marker is spoilt
+  // is a damaged JPEG.
   static const std::string kImageMarks[] = {
-      "\xFF\xD8\xFF", "\x89PNG\r\n\x1a\n", "GIF87a", "GIF89a", "8BPS",
-      std::string("\0\0\1\0", 4), std::string("\0\0\2\0", 4),   // ICO, CUR
+      "\xFF\xD8", "\x89PNG\r\n\x1a\n", "GIF87a", "GIF89a", "8BPS",
       "\x8AMNG", "\x8BJNG", std::string("\0\0\0\x0cjP  ", 8), "\xFF\x4F\xFF\x51",
       "\xFF\x0A", std::string("\0\0\0\x0cJXL ", 8), "v/1\x01", "#?RADIANCE", "#?RGBE",
       "DDS ", "qoif", "gimp xcf", "SIMPLE  =",
   };
   for (const std::string& mark : kImageMarks) {
     if (StartsWith(head, mark)) return FileKind::kImage;
+  }
+  // ICO and CUR: their mark and at least one picture (a TGA begins with the
+  // same four bytes, then no colour map: zeros).
+  if ((StartsWith(head, std::string("\0\0\1\0", 4)) || StartsWith(head, std::string("\0\0\2\0", 4))) &&
+      head.size() >= 6 && (head[4] != '\0' || head[5] != '\0')) {
+    return FileKind::kImage;
   }
   // Documents: ImageMagick's policy here decides.
   if (StartsWith(head, "%PDF") || StartsWith(head, "%!PS")) return FileKind::kUnknown;

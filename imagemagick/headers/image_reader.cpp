@@ -32,12 +32,15 @@ std::string TextReader(const std::string& head) {
 std::string ReaderOfContent(const std::string& head, const std::string& name) {
   const FileKind kind = KindOfContent(head, name);
   if (kind == FileKind::kCameraRaw) return "DNG";
+  // Documents name their reader too; ImageMagick's security policy closes it.
+  if (StartsWith(head, "%PDF")) return "PDF";
+  if (StartsWith(head, "%!PS")) return "PS";
   if (kind != FileKind::kImage) return {};
   static const struct {
     std::string mark;
     const char* reader;
   } kMarks[] = {
-      {"\xFF\xD8\xFF", "JPEG"}, {"\x89PNG\r\n\x1a\n", "PNG"}, {"GIF87a", "GIF"}, {"GIF89a", "GIF"},
+      {"\xFF\xD8", "JPEG"}, {"\x89PNG\r\n\x1a\n", "PNG"}, {"GIF87a", "GIF"}, {"GIF89a", "GIF"},
       {"8BPS", "PSD"}, {std::string("\0\0\1\0", 4), "ICO"}, {std::string("\0\0\2\0", 4), "CUR"},
       {"\x8AMNG", "MNG"}, {"\x8BJNG", "JNG"}, {std::string("\0\0\0\x0cjP  ", 8), "JP2"},
       {"\xFF\x4F\xFF\x51", "J2K"}, {"\xFF\x0A", "JXL"}, {std::string("\0\0\0\x0cJXL ", 8), "JXL"},

@@ -7,9 +7,11 @@
 #include <string>
 
 // ImageMagick's name of the reader for a file whose first bytes are `head`
-// ("JPEG", "PNG", "HEIC", ...; "DNG" for camera raw files); empty for
-// anything else, which ImageMagick is left to tell (and its security policy
-// to allow). `name` only tells TIFF-based raw files from plain TIFF.
+// ("JPEG", "PNG", "HEIC", ...; "DNG" for camera raw files, "PDF" and "PS"
+// for documents); empty for anything else, which no reader ever reads
+// (ImageMagick would pick one by the name or by what it finds inside).
+// Whether the reader is allowed is the security policy's to say
+// (policy_rules.h). `name` only tells TIFF-based raw files from plain TIFF.
 std::string ReaderOfContent(const std::string& head, const std::string& name);
 
 // Whether ImageMagick would take the path `path` (as handed to it, without

@@ -1,8 +1,10 @@
 #include "source_traits.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "heif_profiles.h"
+#include "icon_directory.h"
 #include "jpeg_file.h"
 #include "stream_bytes.h"
 #include "tiff_directory.h"
@@ -58,25 +60,10 @@ SourceTraits ReadTiffTraits(std::istream& in) {
   return traits;
 }
 
-// An icon file's directory: 16 bytes per picture, in the order that
-// ImageMagick numbers them. The largest, the deepest colours on a tie.
+// An icon file: the largest of its pictures (see icon_directory.h).
 SourceTraits ReadIconTraits(std::istream& in) {
   SourceTraits traits;
-  const long count = ReadLittleWord(in);
-  if (count <= 0 || count > 1024) return traits;
-  long long best = -1;
-  for (long i = 0; i < count; ++i) {
-    const std::string entry = ReadBytes(in, 16);
-    if (entry.size() < 16) break;
-    const long width = entry[0] == 0 ? 256 : static_cast<unsigned char>(entry[0]);
-    const long height = entry[1] == 0 ? 256 : static_cast<unsigned char>(entry[1]);
-    const long depth = static_cast<unsigned char>(entry[6]) | (static_cast<unsigned char>(entry[7]) << 8);
-    const long long rank = (static_cast<long long>(width) * height << 16) + depth;
-    if (rank > best) {
-      best = rank;
-      traits.largest_picture = static_cast<int>(i);
-    }
-  }
+  traits.largest_picture = std::max(0, LargestIconPicture(ReadIconDirectory(in)));
   return traits;
 }
 
@@ -160,7 +147,6 @@ SourceTraits ReadSourceTraits(std::istream& in) {
     return ReadTiffTraits(in);
   }
   if (StartsWith(head, std::string("\0\0\1\0", 4)) || StartsWith(head, std::string("\0\0\2\0", 4))) {
-    in.seekg(4);
     return ReadIconTraits(in);
   }
   if (StartsWith(head, "\x89PNG\r\n\x1a\n")) return ReadChunkedExif(in, true);

@@ -1,5 +1,6 @@
 #include "child_environment.h"
 
+#include <cctype>
 #include <cstdlib>
 
 namespace {
@@ -56,6 +57,23 @@ void AddGlibcTunable(std::vector<std::string>& environment, const std::string& t
     return;
   }
   environment.push_back(kTunables + setting);
+}
+
+std::vector<std::string> OutsideImageMagickSettings(const std::vector<std::string>& environment) {
+  static const std::string kPrefix = "MAGICK_";
+  std::vector<std::string> names;
+  for (const std::string& entry : environment) {
+    // Windows lists hidden entries of its own that begin with "=".
+    const std::size_t equals = entry.find('=', 1);
+    const std::string name = entry.substr(0, equals);
+    if (name.size() < kPrefix.size()) continue;
+    bool ours = true;
+    for (std::size_t i = 0; i < kPrefix.size() && ours; ++i) {
+      ours = std::toupper(static_cast<unsigned char>(name[i])) == kPrefix[i];
+    }
+    if (ours) names.push_back(name);
+  }
+  return names;
 }
 
 std::vector<std::string> ImageMagickEnvironment(const std::vector<std::string>& parent,

@@ -29,6 +29,12 @@ bool MallocTunablesApply(const MemoryHost& host);
 void AddGlibcTunable(std::vector<std::string>& environment, const std::string& tunable,
                      const std::string& value);
 
+// The names of the entries ("NAME=value") of `environment` that no
+// ImageMagick run keeps: ImageMagick's own settings (MAGICK_*, any case, as
+// Windows ignores it), which could lead it to other policies, coders and
+// limits than the adapter's. The adapter then sets its own.
+std::vector<std::string> OutsideImageMagickSettings(const std::vector<std::string>& environment);
+
 // The environment of an ImageMagick run, from the adapter's own.
 std::vector<std::string> ImageMagickEnvironment(const std::vector<std::string>& parent,
                                                 const MemoryHost& host);

@@ -60,11 +60,15 @@ void WriteStandardError(const std::string& text);
 std::vector<std::string> ImageMagickCommand(const std::string& tool);
 
 // Makes `folder` (the run's own, see run_folder.h) the temporary folder of
-// this process and of every ImageMagick it starts, and a folder that
-// ImageMagick loads its configuration from (the adapter's policy); their
-// program search keeps to absolute folders, on Windows without the current
-// one. ImageMagick is started in the temporary folder: a dropped folder
-// never supplies its helper programs. Returns the call that failed, or "".
+// this process and of every ImageMagick it starts, the first folder that
+// ImageMagick loads its configuration from (the adapter's policy), and the
+// home and configuration home that it takes for the user's, so that no
+// user's policy or delegate file is read and the adapter's policy in
+// `folder`/ImageMagick is read after the system's. ImageMagick's own
+// variables from outside (MAGICK_*) go. Their program search keeps to
+// absolute folders, on Windows without the current one. ImageMagick is
+// started in the temporary folder: a dropped folder never supplies its
+// helper programs. Returns the call that failed, or "".
 std::string SetImageMagickEnvironment(const std::filesystem::path& folder);
 
 // Creates `path` as a new, empty file; false (and why) when it exists or

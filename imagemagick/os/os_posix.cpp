@@ -15,9 +15,12 @@
 #include <cstring>
 #include <thread>
 
+#include "child_environment.h"
 #include "os.h"
 #include "posix_process.h"
 #include "program_search.h"
+
+extern char** environ;
 
 namespace adapter_os {
 
@@ -132,10 +135,16 @@ bool AdapterIsRunning(unsigned long process_id) {
 }
 
 std::string SetImageMagickEnvironment(const std::filesystem::path& folder) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+  for (const std::string& name : OutsideImageMagickSettings(entries)) {
+    if (unsetenv(name.c_str()) != 0) return "unsetenv(" + name + "): " + std::strerror(errno);
+  }
   const std::string path = AbsoluteSearchPath(std::getenv("PATH"));
   for (const auto& [name, value] :
        {std::pair<const char*, std::string>{"MAGICK_CONFIGURE_PATH", folder.string()},
-        {"MAGICK_TEMPORARY_PATH", folder.string()}, {"TMPDIR", folder.string()}, {"PATH", path}}) {
+        {"MAGICK_TEMPORARY_PATH", folder.string()}, {"TMPDIR", folder.string()},
+        {"HOME", folder.string()}, {"XDG_CONFIG_HOME", folder.string()}, {"PATH", path}}) {
     if (setenv(name, value.c_str(), 1) != 0) {
       return std::string("setenv(") + name + "): " + std::strerror(errno);
     }

@@ -7,10 +7,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <cwctype>
 #include <thread>
 #include <utility>
 
+#include "child_environment.h"
 #include "os.h"
 #include "program_search.h"
 #include "windows_command_line.h"
@@ -153,6 +155,18 @@ std::vector<std::string> ImageMagickCommand(const std::string& tool) {
 }
 
 std::string SetImageMagickEnvironment(const std::filesystem::path& folder) {
+  std::vector<std::string> entries;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+      entries.push_back(Utf8(entry));
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  for (const std::string& name : OutsideImageMagickSettings(entries)) {
+    if (!SetEnvironmentVariableW(Wide(name).c_str(), nullptr)) {
+      return "SetEnvironmentVariable(" + name + "): Windows error " + std::to_string(GetLastError());
+    }
+  }
   const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
   std::wstring path(size, L'\0');
   path.resize(size == 0 ? 0 : GetEnvironmentVariableW(L"PATH", path.data(), size));
@@ -160,6 +174,8 @@ std::string SetImageMagickEnvironment(const std::filesystem::path& folder) {
   const std::pair<const wchar_t*, std::wstring> variables[] = {
       {L"MAGICK_CONFIGURE_PATH", folder.wstring()}, {L"MAGICK_TEMPORARY_PATH", folder.wstring()},
       {L"TMP", folder.wstring()}, {L"TEMP", folder.wstring()}, {L"PATH", absolute},
+      // Where ImageMagick looks for the user's policies: the run's folder.
+      {L"HOME", folder.wstring()}, {L"XDG_CONFIG_HOME", folder.wstring()},
       // Programs named without a folder are never looked for in the current one.
       {L"NoDefaultCurrentDirectoryInExePath", L"1"}};
   for (const auto& [name, value] : variables) {

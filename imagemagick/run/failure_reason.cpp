@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -72,6 +73,26 @@ bool HelperProgramMissing(const std::string& errors) {
 }
 
 }  // namespace
+
+std::string ImageMagickNotRunning(int status, const std::string& imagemagick_errors) {
+  // 126 and 127: POSIX's "cannot be executed" and "not found", which the
+  // dynamic loader gives for a library it cannot load too. Windows' loader
+  // ends the process with an NTSTATUS: a DLL or one of its entries not found,
+  // a DLL whose start failed, a program for another machine.
+  const unsigned code = static_cast<unsigned>(status);
+  const bool not_loaded = status == 126 || status == 127 || code == 0xC0000135u ||
+                          code == 0xC0000139u || code == 0xC0000142u || code == 0xC000007Bu ||
+                          Mentions(Squeezed(imagemagick_errors),
+                                   {"error while loading shared libraries"});
+  if (!not_loaded) return {};
+  // Its first line says which program and library; the rest repeats it.
+  const std::size_t start = imagemagick_errors.find_first_not_of(" \t\r\n");
+  std::string said = start == std::string::npos ? std::string() : imagemagick_errors.substr(start);
+  said = said.substr(0, said.find_first_of("\r\n"));
+  if (said.size() > 300) said = said.substr(0, 300) + "...";
+  return "ImageMagick could not run: " +
+         (said.empty() ? "exit status " + std::to_string(status) : said);
+}
 
 bool MentionsDamage(const std::string& imagemagick_errors) {
   std::size_t start = 0;

@@ -21,6 +21,12 @@ inline constexpr char kFormatUnknownHere[] = "a format that ImageMagick does not
 inline constexpr char kRefusedByPolicy[] =
     "ImageMagick's security policy here does not allow this format";
 
+// "ImageMagick could not run: ..." when it never got to the file: its
+// program or a library it needs could not be loaded (a missing library, too
+// little memory to map them, a program that cannot be executed), from its
+// exit `status` and what was said; empty when it ran.
+std::string ImageMagickNotRunning(int status, const std::string& imagemagick_errors);
+
 // (A missing or unreadable source is found out before ImageMagick runs.)
 std::string FailureReason(const std::string& imagemagick_errors, std::uintmax_t source_size);
 

@@ -11,6 +11,8 @@
 #include "jpeg_file.h"
 #include "os.h"
 #include "partial_copy.h"
+#include "policy_rules.h"
+#include "run_folder.h"
 #include "time_limit.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +97,11 @@ std::string ProblemBeforeImageMagick(const fs::path& source, const CopyRecipe& r
   if (!fs::exists(status)) return "no such file";
   if (fs::is_directory(status)) return "a folder that cannot be opened";
   if (!std::ifstream(source, std::ios::binary)) return "cannot be read here";
+  // Only the reader that the first bytes name reads a file, and only one
+  // that the policy allows: ImageMagick would pick one by the name (MPC maps
+  // the file that "photo.cache" leads to) or by what it finds inside.
+  if (recipe.reader.empty()) return kNotAnImage;
+  if (!PolicyAllowsReading(SecurityPolicy(), recipe.reader)) return kRefusedByPolicy;
   if (recipe.source.empty()) return "its name cannot be given to ImageMagick here";
   return BeyondLimitsFromHeader(source, recipe);
 }
@@ -133,6 +140,9 @@ CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path
     outcome.problem = adapter_os::kFolderMoved;
   } else if (!run.started) {
     outcome.problem = "ImageMagick could not be started: " + run.errors;
+  } else if (const std::string not_running = ImageMagickNotRunning(run.status, run.errors);
+             !not_running.empty()) {
+    outcome.problem = not_running;
   } else if (run.status != 0 && (run.timed_out || MentionsTimeLimit(run.errors))) {
     outcome.problem = TookTooLong(seconds);
   } else if (run.status != 0) {

@@ -26,8 +26,9 @@ CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick,
                      const std::string& filter, TemporaryNames& names);
 
 // Why `source` gets no copy, found without ImageMagick (missing, a folder,
-// unreadable, empty, or beyond the limits from its header); empty when
-// ImageMagick is to try.
+// unreadable, no reader named by its first bytes or none that the policy
+// allows, or beyond the limits from its header); empty when ImageMagick is
+// to try.
 std::string ProblemBeforeImageMagick(const std::filesystem::path& source,
                                      const CopyRecipe& recipe);
 

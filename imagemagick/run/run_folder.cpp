@@ -69,8 +69,12 @@ std::string RunFolder::Prepare() {
   if (folder_.empty()) return "no free folder name in " + adapter_os::PathText(temporary);
   // Only this user's: the links in it lead to the dropped files.
   fs::permissions(folder_, fs::perms::owner_all, error);
-  const fs::path policy = folder_ / "policy.xml";
-  {
+  // ImageMagick reads the folder that MAGICK_CONFIGURE_PATH names first,
+  // the system's then, and the user's last, where the environment has the
+  // run's folder: the policy in both places has the last word.
+  fs::create_directory(folder_ / "ImageMagick", error);
+  if (error) return "cannot make a folder in " + adapter_os::PathText(folder_) + ": " + error.message();
+  for (const fs::path& policy : {folder_ / "policy.xml", folder_ / "ImageMagick" / "policy.xml"}) {
     std::ofstream out(policy, std::ios::binary);
     const std::string text = SecurityPolicy();
     out.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -1,6 +1,7 @@
 // The folder of one adapter run's own, in the system's temporary folder:
-// ImageMagick starts there, keeps its temporary files there and loads the
-// adapter's security policy from there (see policy.xml); the links and
+// ImageMagick starts there, keeps its temporary files there, takes it for
+// the user's home and loads the adapter's security policy from there (see
+// policy.xml), and no user's configuration; the links and
 // profiles written for its runs live there too. Removed when the run ends,
 // stopped or not; a later run removes those of runs that were killed.
 #pragma once

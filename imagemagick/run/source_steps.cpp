@@ -161,6 +161,9 @@ void AddColourSteps(const SourceSteps& steps, std::vector<std::string>& args) {
     args.insert(args.end(), {"-colorspace", "sRGB"});
     return;
   }
-  if (!steps.assumed_profile.empty()) args.insert(args.end(), {"-profile", steps.assumed_profile});
-  args.insert(args.end(), {"-profile", steps.srgb_profile});
+  // Named as profiles: no file is read by a reader that its name picks.
+  if (!steps.assumed_profile.empty()) {
+    args.insert(args.end(), {"-profile", "ICC:" + steps.assumed_profile});
+  }
+  args.insert(args.end(), {"-profile", "ICC:" + steps.srgb_profile});
 }

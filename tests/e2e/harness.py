@@ -414,11 +414,31 @@ def write_linking_drawings(folder, stem, extensions, links):
     return names
 
 
+def imagemagick_programs():
+    """The names under which this system's ImageMagick runs: its tools in
+    every folder of the search path and the programs they lead to."""
+    names = set()
+    for folder in os.environ.get("PATH", "").split(os.pathsep):
+        for tool in ("convert", "mogrify", "magick"):
+            found = os.path.join(folder, tool)
+            if os.path.isfile(found) and os.access(found, os.X_OK):
+                names.update({tool, os.path.basename(os.path.realpath(found))})
+    return names
+
+
+# Coders that draw, script, fetch, read other files or documents: never opened.
+STRANGERS_CODERS = {"MVG", "MSL", "SVG", "MSVG", "TEXT", "EPHEMERAL", "URL", "HTTP", "HTTPS",
+                    "FTP", "PS", "EPS", "PDF", "XPS", "MPC", "MIFF", "INLINE", "FILE"}
+
+
 def assert_policy_refuses_strangers_formats(test, policy):
     """`policy` (one file's part of `-list policy`, on ImageMagick 6 or 7)
-    refuses the coders that draw, script, fetch or read documents, and every
-    helper program."""
-    for pattern in ("MVG", "MSL", "SVG", "MSVG", "TEXT", "EPHEMERAL", "URL", "HTTP", "HTTPS",
-                    "FTP", "PS", "EPS", "PDF", "XPS"):
-        test.assertRegex(policy, r"Policy: Coder\n\s+rights: None\s*\n\s+pattern: %s\n" % pattern)
-    test.assertRegex(policy, r"Policy: Delegate\n\s+rights: None\s*\n\s+pattern: \*")
+    closes every coder and every helper program, and opens no coder that
+    draws, scripts, fetches or reads documents or other files."""
+    rules = re.findall(r"Policy: (\w+)\n\s+rights: ([\w ]*?)\s*\n\s+pattern: (\S+)", policy)
+    test.assertIn(("Coder", "None", "*"), rules, policy)
+    test.assertIn(("Delegate", "None", "*"), rules, policy)
+    opened = {pattern for domain, rights, pattern in rules if domain == "Coder" and rights != "None"}
+    test.assertEqual(opened & STRANGERS_CODERS, set(), policy)
+    test.assertNotIn("*", opened, policy)
+    test.assertEqual([r for r in rules if r[0] == "Delegate" and r[1] != "None"], [], policy)

@@ -136,7 +136,8 @@ class Adapter(E2ETestCase):
         with open(self.box.path("vacation.jpg"), "rb") as f:
             self.original = f.read()
         cases = [  # what the source turned into, what the console says
-            (b"\0" * 5000, "damaged or unreadable image"),
+            (b"\0" * 5000, "not an image"),  # its bytes name no reader, whatever its name
+            (b"\xff\xd8" + b"\0" * 5000, "damaged or unreadable image"),
             (b"", "empty file"),
             (None, "damaged image: only part of it could be read"),
         ]

@@ -10,8 +10,8 @@ import time
 import unittest
 
 from harness import (PIXSHRINK, E2ETestCase, Listener, assert_policy_refuses_strangers_formats,
-                     dimensions, make_image, sizes_left_out, snapshot, traced_run, unchanged,
-                     write_linking_drawings)
+                     dimensions, imagemagick_programs, make_image, sizes_left_out, snapshot,
+                     traced_run, unchanged, write_linking_drawings)
 
 NOBODY = 65534
 

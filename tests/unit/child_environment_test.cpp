@@ -86,3 +86,27 @@ TEST(ImageMagickEnvironment, AddsHugePagesAndKeptHeapKeepingWhatTheUserSet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OutsideImageMagickSettings, EveryMagickVariableWhateverItsCase) {
+  const std::vector<std::string> environment = {
+      "PATH=/usr/bin",
+      "MAGICK_CONFIGURE_PATH=/home/a/widened",
+      "MAGICK_CODER_MODULE_PATH=/home/a/coders",
+      "MAGICK_HOME=/opt/im",
+      "MAGICK_AREA_LIMIT=100GP",
+      "magick_memory_limit=9GiB",  // Windows' names ignore case
+      "MAGICK_=",
+      "MAGICKX=1",                 // only begins alike
+      "IMAGEMAGICK_NOTE=1",
+      "HOME=/home/a",
+      "=C:=C:\\pics",              // Windows' hidden entries
+  };
+  EXPECT_EQ(OutsideImageMagickSettings(environment),
+            (std::vector<std::string>{"MAGICK_CONFIGURE_PATH", "MAGICK_CODER_MODULE_PATH",
+                                      "MAGICK_HOME", "MAGICK_AREA_LIMIT", "magick_memory_limit",
+                                      "MAGICK_"}));
+}
+
+}  // namespace

@@ -144,3 +144,38 @@ TEST(ReasonForKind, TheKindOfFileMakesTheReasonTrue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageMagickNotRunning, AProgramThatCouldNotLoadIsNoDamagedImage) {
+  struct Case {
+    int status;
+    const char* said;
+    const char* reason;  // "" when ImageMagick ran
+  };
+  const Case cases[] = {
+      // The dynamic loader, with a missing library or too little memory to map one.
+      {127, "/usr/bin/convert: error while loading shared libraries: libicudata.so.72: failed to "
+            "map segment from shared object\n",
+       "ImageMagick could not run: /usr/bin/convert: error while loading shared libraries: "
+       "libicudata.so.72: failed to map segment from shared object"},
+      {127, "magick: error while loading shared libraries: libMagickCore-7.Q16HDRI.so.10: cannot "
+            "open shared object file: No such file or directory",
+       "ImageMagick could not run: magick: error while loading shared libraries: "
+       "libMagickCore-7.Q16HDRI.so.10: cannot open shared object file: No such file or directory"},
+      {126, "", "ImageMagick could not run: exit status 126"},
+      // Windows' loader: a DLL not found, one that failed to start.
+      {static_cast<int>(0xC0000135u), "", "ImageMagick could not run: exit status -1073741515"},
+      {static_cast<int>(0xC0000142u), "\r\n", "ImageMagick could not run: exit status -1073741502"},
+      // ImageMagick ran and refused the file: its reason, elsewhere.
+      {1, "convert: improper image header `a.png' @ error/png.c/ReadPNGImage/4107.", ""},
+      {1, "convert: memory allocation failed `a.png'", ""},
+      {0, "", ""},
+      {128 + 9, "", ""},  // killed: a decoder's crash or the system's memory killer
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ImageMagickNotRunning(c.status, c.said), c.reason) << c.status << " " << c.said;
+  }
+}
+
+}  // namespace

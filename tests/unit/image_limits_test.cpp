@@ -91,6 +91,20 @@ std::string TiffOfSizes(const std::vector<std::pair<long, long>>& pictures) {
   return tiff;
 }
 
+// An icon file of one picture, a whole PNG of `width` x `height`, which
+// the directory (one byte an edge) calls 256 x 256, after `others` pictures
+// of 48 x 48 that it does not hold.
+std::string IconOfPng(unsigned long width, unsigned long height, unsigned others = 0) {
+  const unsigned long offset = 6 + 16 * (others + 1);
+  std::string bytes = std::string("\0\0\1\0", 4) + Little(others + 1, 2);
+  for (unsigned i = 0; i < others; ++i) {
+    bytes += std::string("\x30\x30\0\0", 4) + Little(1, 2) + Little(32, 2) + Little(40, 4) + Little(0, 4);
+  }
+  bytes += std::string(4, '\0') + Little(1, 2) + Little(32, 2) + Little(33, 4) + Little(offset, 4);
+  return bytes + "\x89PNG\r\n\x1a\n" + Big(13, 4) + "IHDR" + Big(width, 4) + Big(height, 4) +
+         std::string("\x08\x06\0\0\0", 5);
+}
+
 std::string Fixture(const std::string& name) {
   std::ifstream in(std::string(FUZZ_REGRESSIONS_DIR) + "/image_header/" + name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -123,6 +137,8 @@ TEST(ImageDimensions, FromEveryHeaderThatDeclaresASize) {
       {TiffOfSizes({{300, 200}, {12000, 12000}, {40, 30}}), 12000, 12000,
        "TIFF: its largest picture, which the copy is made of"},
       {Fixture("adobe-rgb-exif.heic"), 48, 32, "HEIC: the primary image (a grid), not a tile"},
+      {IconOfPng(16000, 8000), 16000, 8000, "ICO: a PNG inside, by its own header"},
+      {IconOfPng(300, 20000, 2), 300, 20000, "ICO: the largest picture, the one copied"},
   };
   for (const Case& c : cases) {
     std::istringstream in(c.bytes);

@@ -8,6 +8,7 @@
 
 #include "copy_arguments.h"
 #include "image_reader.h"
+#include "policy_rules.h"
 #include "run_folder.h"
 
 namespace {
@@ -27,6 +28,7 @@ TEST(ReaderOfContent, TheReaderThatTheHeaderNames) {
   };
   const Case cases[] = {
       {"\xFF\xD8\xFF\xE0\0\x10JFIF", "a.png", "JPEG"},  // the content decides, not the name
+      {"\xFF\xD8\x17\x80garbage", "a.jpg", "JPEG"},  // its first marker spoilt: a damaged JPEG
       {"\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", "a.jpg", "PNG"},
       {"GIF87a\x01\0", "a.gif", "GIF"},
       {"GIF89a\x01\0", "a.msl", "GIF"},
@@ -55,10 +57,14 @@ TEST(ReaderOfContent, TheReaderThatTheHeaderNames) {
       {"P7\nWIDTH 1\n", "a.pam", "PNM"},
       {Bytes("II*\0\x10\0\0\0CR\x02\0", 12), "IMG_1.CR2", "DNG"},
       {Bytes("II*\0\x08\0\0\0", 8), "a.dng", "DNG"},
-      // No reader named: ImageMagick tells, within the policy.
-      {"%PDF-1.4\n", "doc.pdf", ""},
-      {"%!PS-Adobe-3.0", "a.eps", ""},
+      // Documents name theirs too (the policy closes it).
+      {"%PDF-1.4\n", "doc.pdf", "PDF"},
+      {"%!PS-Adobe-3.0 EPSF-3.0", "a.eps", "PS"},
+      // No reader named: nothing reads them, whatever their name says.
       {Bytes("\x01\0\x09\0\0\0\0\0\0\0\x10\0", 12), "a.tga", ""},
+      {Bytes("\0\0\2\0\0\0\0\0\0\0\0\0\x14\0\x14\0\x18\x20", 18), "scan.tga", ""},  // not a CUR
+      {"id=MagickCache\nmagick-signature=1\n\f\n:\x1a", "photo.mpc", ""},
+      {"id=ImageMagick  version=1.0\nclass=DirectClass\n\f\n:\x1a", "a.jpg", ""},
       {"push graphic-context\nviewbox 0 0 10 10\n", "a.mvg", ""},
       {"", "a.jpg", ""},
   };
@@ -118,10 +124,7 @@ TEST(SecurityPolicy, RefusesWhatDrawsScriptsFetchesOrRunsHelpers) {
   EXPECT_EQ(policy.rfind("<?xml", 0), 0u);
   for (const char* refused : {"MVG", "MSL", "SVG", "MSVG", "TEXT", "EPHEMERAL", "URL", "HTTP",
                               "HTTPS", "FTP", "FILE", "PS", "EPS", "PDF", "XPS"}) {
-    EXPECT_NE(policy.find("<policy domain=\"coder\" rights=\"none\" pattern=\"" +
-                          std::string(refused) + "\" />"),
-              std::string::npos)
-        << refused;
+    EXPECT_FALSE(PolicyAllowsReading(policy, refused)) << refused;
   }
   EXPECT_NE(policy.find("<policy domain=\"delegate\" rights=\"none\" pattern=\"*\" />"),
             std::string::npos);

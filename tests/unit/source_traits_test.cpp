@@ -280,7 +280,7 @@ TEST(CopyArguments, StepsOnlyForWhatTheSourceNeeds) {
   cmyk.srgb_profile = "/s/sRGB.icc";
   EXPECT_EQ(Steps(cmyk, false), (std::vector<std::string>{
       "/p/a.jpg[0]", "-background", "#FFFFFF", "-alpha", "remove", "-resize", "800x533",
-      "-profile", "/s/cmyk.icc", "-profile", "/s/sRGB.icc"}));
+      "-profile", "ICC:/s/cmyk.icc", "-profile", "ICC:/s/sRGB.icc"}));
   cmyk.srgb_profile.clear();
   EXPECT_EQ(Steps(cmyk, false).back(), "sRGB");
 
