@@ -39,6 +39,11 @@ bool IsListedFile(const std::filesystem::directory_entry& entry) {
   return entry.is_regular_file(ignored) && !name.empty() && name[0] != '.';
 }
 
+bool IsLink(const std::filesystem::directory_entry& entry) {
+  std::error_code ignored;
+  return entry.is_symlink(ignored);
+}
+
 bool WindowsNameRulesApply() { return false; }
 
 std::filesystem::path ShippedFileFolder() {
