@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char kReplacedReason[] = "replaced or moved while it was being copied; drop it again";
+
 // How many files each worker holds open at once: all of them together stay
 // well within the 1024 open files that a process may have by default, with
 // room for ImageMagick's pipes and the adapter's own files.
@@ -79,7 +81,9 @@ std::vector<bool> CopyPlannedFiles(const std::vector<std::string>& imagemagick,
                      if (adapter_os::StopRequested() && !outcome.made) return;
                      const std::string problem =
                          outcome.made ? outcome.problem
-                                      : ReasonForKind(plan.kinds[file], outcome.problem);
+                         : held.Replaced(files[file])
+                             ? kReplacedReason
+                             : ReasonForKind(plan.kinds[file], outcome.problem);
                      if (outcome.made) {
                        made[file] = 1;
                        // A name other than the one wanted is told of a copy that is there.

@@ -51,6 +51,11 @@ class HeldFiles {
   // copy), when that file is not within the folder or cannot be held.
   std::filesystem::path Hold(const std::string& name, std::string& problem);
 
+  // Whether the file held for `name` no longer has the name it had when it
+  // was held (replaced or moved since): ImageMagick, which looks for a
+  // file's name, then reads nothing of it.
+  bool Replaced(const std::string& name) const;
+
  private:
   struct Held;
   std::filesystem::path folder_;

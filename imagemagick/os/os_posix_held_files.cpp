@@ -19,7 +19,9 @@ namespace adapter_os {
 
 struct HeldFiles::Held {
   int descriptor = -1;
-  fs::path name;  // made for it, or empty
+  fs::path name;    // made for it, or empty
+  fs::path opened;  // its path when it was held
+  std::string dropped_name;
 };
 
 HeldFiles::HeldFiles(fs::path folder) : folder_(std::move(folder)) {}
@@ -80,7 +82,7 @@ fs::path HeldFiles::Hold(const std::string& name, std::string& problem) {
     problem = WhyNotHeld(errno);
     return {};
   }
-  held_.push_back({descriptor, {}});
+  held_.push_back({descriptor, {}, {}, name});
   problem = NotARegularFile(descriptor);
   if (!problem.empty()) return {};
   fs::path opened;
@@ -89,6 +91,7 @@ fs::path HeldFiles::Hold(const std::string& name, std::string& problem) {
       problem = kLinkOutsideReason;
       return {};
     }
+    held_.back().opened = opened;
     if (names_.empty()) names_ = NewNamesFolder();
     const fs::path own = names_ / name;
     const std::string target =
@@ -108,6 +111,16 @@ fs::path HeldFiles::Hold(const std::string& name, std::string& problem) {
     return {};
   }
   return fs::absolute(name, error);
+}
+
+bool HeldFiles::Replaced(const std::string& name) const {
+  for (const Held& held : held_) {
+    fs::path now;
+    if (held.dropped_name == name && !held.opened.empty()) {
+      return !OpenedPath(held.descriptor, now) || now != held.opened;
+    }
+  }
+  return false;
 }
 
 }  // namespace adapter_os

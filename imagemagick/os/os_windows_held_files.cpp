@@ -73,4 +73,7 @@ fs::path HeldFiles::Hold(const std::string& name, std::string& problem) {
   return path;
 }
 
+// Held without leave to delete or move it: it keeps its name.
+bool HeldFiles::Replaced(const std::string&) const { return false; }
+
 }  // namespace adapter_os

@@ -8,11 +8,13 @@ import os
 import re
 import shutil
 import subprocess
+import threading
 import unittest
 
 from harness import PIXSHRINK, E2ETestCase, dimensions, make_image, snapshot, unchanged
 
 OUTSIDE = "a link to a file outside this folder; drop that file itself"
+REPLACED = "replaced or moved while it was being copied; drop it again"
 
 # Each case: the link's name in the dropped folder "drop", where it leads
 # (relative to "drop"), other links it needs (path from the work folder,
@@ -107,6 +109,49 @@ class FolderLinks(E2ETestCase):
                 self.assertNotIn(self.secret, opened)
                 self.assertTrue(any(path.endswith("/drop/photo.png") for path in opened))
                 self.clear_work()
+
+    def test_a_file_swapped_for_a_link_while_the_folder_is_copied_leads_nowhere_else(self):
+        # Someone who may write in the dropped folder (a shared one) puts a
+        # link to the private picture in a file's place, and takes it back,
+        # over and over while the run goes on: whatever moment each file is
+        # read at, no copy is of the private picture.
+        self.make_fixture()
+        names = ["p%02d.png" % i for i in range(40)]
+        for name in names:
+            make_image(self.box.path("drop", name), "200x100", "xc:red")
+            os.link(self.box.path("drop", name), self.box.path("drop", "." + name))
+        stop = threading.Event()
+
+        def swap():
+            while not stop.is_set():
+                for kind in ("link", "file"):  # each name a link half of the time
+                    for name in names:
+                        spare = self.box.path("drop", ".spare")
+                        if kind == "link":
+                            os.symlink(self.secret, spare)
+                        else:
+                            os.link(self.box.path("drop", "." + name), spare)
+                        os.replace(spare, self.box.path("drop", name))
+        swapper = threading.Thread(target=swap)
+        swapper.start()
+        try:
+            result = self.box.pixshrink("drop", timeout=300)
+        finally:
+            stop.set()
+            swapper.join()
+        shown = result.stderr.decode()
+        copies = os.listdir(self.box.path("drop", "resized"))
+        self.assertGreater(len(copies), 0, shown)
+        for copy in copies:
+            self.assertEqual(dimensions(self.box.path("drop", "resized", copy)), "JPEG 100x50",
+                             copy)
+        # Those without a copy say why: a link to a file outside at the moment
+        # it was looked at, or replaced after that.
+        for name in names:
+            if name[:-4] + ".jpg" not in copies:
+                self.assertTrue(re.search(r"^%s: no copy \((%s|%s)\)$" % (
+                    re.escape(name), re.escape(OUTSIDE), re.escape(REPLACED)), shown, re.M),
+                    shown)
 
     def test_a_folder_reached_by_a_link_of_its_own_works_as_before(self):
         os.makedirs(self.box.path("data", "Pictures"))
