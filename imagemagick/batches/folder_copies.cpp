@@ -1,9 +1,11 @@
 #include "folder_copies.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "console_text.h"
+#include "copy_mark.h"
 #include "copy_names.h"
 #include "copy_rounds.h"
 #include "file_kind.h"
@@ -20,26 +22,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether `file` is a copy that Pixshrink made before (beside its photo, or
+// in a folder of copies dropped again): its mark says so from the header.
+bool IsEarlierCopy(const std::string& file) {
+  std::ifstream in(adapter_os::NativePath(file), std::ios::binary);
+  return in && HoldsCopyMark(in);
+}
+
 // Which of this folder's files get a copy under which name, from their names
-// and kinds.
-FolderPlan PlanThisFolder(const std::vector<std::string>& listed) {
+// and kinds; the copies made before get none and go to `earlier_copies`.
+FolderPlan PlanThisFolder(const std::vector<std::string>& listed,
+                          std::vector<std::string>& earlier_copies) {
+  std::vector<std::string> files;
   std::vector<FileKind> kinds;
   for (const std::string& file : listed) {
     // Opening CON.jpg on Windows would read the console: such names are only named.
     // After a stop no file is read: the plan is not used.
     const bool openable = (!adapter_os::WindowsNameRulesApply() || WindowsNameProblem(file).empty()) &&
                           !adapter_os::StopRequested();
-    kinds.push_back(openable ? KindOfFile(adapter_os::NativePath(file)) : FileKind::kUnknown);
+    const FileKind kind = openable ? KindOfFile(adapter_os::NativePath(file)) : FileKind::kUnknown;
+    if (kind == FileKind::kImage && IsEarlierCopy(file)) {
+      earlier_copies.push_back(file);
+      continue;
+    }
+    files.push_back(file);
+    kinds.push_back(kind);
   }
-  return PlanFolder(listed, kinds, adapter_os::WindowsNameRulesApply());
+  return PlanFolder(files, kinds, adapter_os::WindowsNameRulesApply());
 }
 
 // The progress of `entries` entries on this console, with what is known
 // before any copy is made: names changed, and the entries that get none.
 void ShowPlanned(FolderProgress& progress, std::size_t entries, const FolderPlan& plan,
-                 const std::vector<OtherEntry>& others) {
+                 const std::vector<OtherEntry>& others,
+                 const std::vector<std::string>& earlier_copies) {
   progress.on_terminal = adapter_os::CanRedrawLine();
-  progress.total = entries;
+  // Earlier copies are neither copied nor missing a copy: not counted.
+  progress.total = entries - earlier_copies.size();
+  for (const std::string& copy : earlier_copies) {
+    ShowNote(progress, copy + ": a copy made by Pixshrink, not copied again");
+  }
   for (const OtherEntry& other : others) ShowFinished(progress, other.name, false, other.reason);
   for (std::size_t i = 0; i < plan.refused.size(); ++i) {
     ShowFinished(progress, plan.refused[i], false, plan.reasons[i]);
@@ -106,13 +128,14 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
                                    EscapedForConsole(listing_error) + ").\n");
     return 1;
   }
-  const FolderPlan plan = PlanThisFolder(listed);
+  std::vector<std::string> earlier_copies;
+  const FolderPlan plan = PlanThisFolder(listed, earlier_copies);
   FolderProgress progress;
   if (adapter_os::StopRequested()) {
     ShowStopped(progress, ShownOutputFolder(request.output_folder));
     return 1;  // main ends as stopped
   }
-  ShowPlanned(progress, listed.size() + others.size(), plan, others);
+  ShowPlanned(progress, listed.size() + others.size(), plan, others, earlier_copies);
   if (!plan.files.empty()) {
     CopyInRounds(imagemagick, plan, output, request.output_folder, request.box, progress);
   }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
+#include "folder_links.h"
 #include "os.h"
 #include "temporary_files.h"
 #include "windows_names.h"
@@ -37,13 +39,27 @@ std::vector<std::string> FolderFiles(const fs::path& folder, std::string& error,
                                      std::vector<OtherEntry>* others) {
   std::vector<std::string> names;
   std::error_code failure;
+  // Resolved once, when the first link is met; empty when it cannot be.
+  std::optional<fs::path> resolved_folder;
   for (fs::directory_iterator it(folder, failure), end; !failure && it != end;
        it.increment(failure)) {
     const std::string name = adapter_os::PathText(it->path().filename());
     // The adapter's own half-written copies (hidden on POSIX by their dot, and
     // on Windows by an attribute that a killed run may not have set yet).
     if (name.rfind(kPartialPrefix, 0) == 0) continue;
-    if (adapter_os::IsListedFile(*it)) {
+    const bool listed = adapter_os::IsListedFile(*it);
+    if (listed && adapter_os::IsLink(*it)) {
+      if (!resolved_folder) {
+        std::error_code unresolved;
+        resolved_folder = adapter_os::ResolvedFolder(folder, unresolved);
+      }
+      // Never opened: not even its header is read.
+      if (LeadsOutsideFolder(*resolved_folder, it->path())) {
+        if (others != nullptr) others->push_back({name, kLinkOutsideReason});
+        continue;
+      }
+    }
+    if (listed) {
       names.push_back(name);
     } else if (others != nullptr) {
       const std::string reason = OtherEntryReason(*it);

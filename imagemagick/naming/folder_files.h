@@ -8,8 +8,9 @@
 
 // File names (not paths) in byte order; `error` is set when the folder
 // cannot be listed. Entries that are neither such files nor folders nor
-// hidden (a link to nothing, a named pipe, a device) go to `others` with the
-// reason they get no copy, so that every entry is accounted for.
+// hidden (a link to nothing, a named pipe, a device, a link that leads
+// outside `folder`, see folder_links.h) go to `others` with the reason they
+// get no copy, so that every entry is accounted for.
 struct OtherEntry {
   std::string name;
   std::string reason;

@@ -17,10 +17,14 @@ std::vector<std::string> Arguments(int argc, char* argv[]);
 std::filesystem::path NativePath(const std::string& text);
 std::string PathText(const std::filesystem::path& path);
 
-// The full path of the folder that `path` leads to, every link (and on
-// Windows every junction) followed, as the system itself resolves it; empty,
-// with `error`, when it cannot be told.
+// The full path of the folder (or file) that `path` leads to, every link
+// (and on Windows every junction) followed, as the system itself resolves
+// it; empty, with `error`, when it cannot be told.
 std::filesystem::path ResolvedFolder(const std::filesystem::path& path, std::error_code& error);
+
+// Whether a folder's entry is itself a link (on Windows any reparse point),
+// whatever it leads to.
+bool IsLink(const std::filesystem::directory_entry& entry);
 
 // Whether a folder's entry is one of the files its "*.*" means: a regular
 // file (or a link to one) that is not hidden (dot files on POSIX, the hidden
@@ -32,6 +36,38 @@ bool IsListedFile(const std::filesystem::directory_entry& entry);
 // takes. Windows takes 255 UTF-16 units, and its calls may say otherwise
 // (wine: "not found"); POSIX systems say ENAMETOOLONG themselves.
 bool NameTooLong(const std::filesystem::path& file);
+
+// A dropped folder's files held while they are copied, so that what is read
+// is the file that was checked: a link put in a file's place later, or a
+// folder on its way swapped for one, leads nowhere else. Ended, it lets go
+// of them and removes the names that it made.
+class HeldFiles {
+ public:
+  // `folder`: the folder's resolved path (see ResolvedFolder), the current one.
+  explicit HeldFiles(std::filesystem::path folder);
+  ~HeldFiles();
+  HeldFiles(const HeldFiles&) = delete;
+  HeldFiles& operator=(const HeldFiles&) = delete;
+
+  // The path that the file `name` of the folder is read by from now on, as
+  // long as this lives, by the adapter and ImageMagick alike, ending in
+  // `name` itself: the very file that `name` leads to now, held open (on
+  // Linux through a name of the run's own, on Windows where it is, kept
+  // from being moved or replaced). Empty, with `problem` (the reason for no
+  // copy), when that file is not within the folder or cannot be held.
+  std::filesystem::path Hold(const std::string& name, std::string& problem);
+
+  // Whether the file held for `name` no longer has the name it had when it
+  // was held (replaced or moved since): ImageMagick, which looks for a
+  // file's name, then reads nothing of it.
+  bool Replaced(const std::string& name) const;
+
+ private:
+  struct Held;
+  std::filesystem::path folder_;
+  std::vector<Held> held_;
+  std::filesystem::path names_;  // the folder of the names made, once one is
+};
 
 // Windows names: device names and names ending in a dot or a space cannot be
 // opened by the programs there.

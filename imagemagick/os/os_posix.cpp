@@ -44,6 +44,11 @@ bool IsListedFile(const std::filesystem::directory_entry& entry) {
 
 bool NameTooLong(const std::filesystem::path& /*file*/) { return false; }
 
+bool IsLink(const std::filesystem::directory_entry& entry) {
+  std::error_code ignored;
+  return entry.is_symlink(ignored);
+}
+
 bool WindowsNameRulesApply() { return false; }
 
 std::filesystem::path ShippedFileFolder() {

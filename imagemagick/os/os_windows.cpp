@@ -14,6 +14,7 @@
 
 #include "child_environment.h"
 #include "os.h"
+#include "os_windows_paths.h"
 #include "program_search.h"
 #include "windows_command_line.h"
 #include "windows_files.h"
@@ -72,31 +73,20 @@ std::filesystem::path ResolvedThroughParent(const std::filesystem::path& path,
 
 }  // namespace
 
-std::filesystem::path ResolvedFolder(const std::filesystem::path& path, std::error_code& error) {
-  // The folder opened, then asked for its path: links and junctions are
-  // followed by the system itself, which a path's text cannot show.
-  const HANDLE folder = CreateFileW(path.wstring().c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (folder == INVALID_HANDLE_VALUE) {
-    error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
-    return {};
-  }
+std::filesystem::path FinalPathOf(HANDLE handle, std::error_code& error) {
   // A path past MAX_PATH needs a larger buffer; some systems (wine) say so
   // by failing with ERROR_MORE_DATA instead of giving the size.
   std::wstring final_path(MAX_PATH, L'\0');
   DWORD size = 0;
   DWORD failure = 0;
   for (;;) {
-    size = GetFinalPathNameByHandleW(folder, final_path.data(),
+    size = GetFinalPathNameByHandleW(handle, final_path.data(),
                                      static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
     failure = GetLastError();
     const bool larger = size >= final_path.size() || (size == 0 && failure == ERROR_MORE_DATA);
     if (!larger || final_path.size() > 65536) break;
     final_path.resize(std::max<std::size_t>(size + 1, final_path.size() * 2));
   }
-  CloseHandle(folder);
-  if (size == 0 && failure == ERROR_MORE_DATA) return ResolvedThroughParent(path, error);
   if (size == 0 || size >= final_path.size()) {
     error = std::error_code(static_cast<int>(failure), std::system_category());
     return {};
@@ -109,16 +99,45 @@ std::filesystem::path ResolvedFolder(const std::filesystem::path& path, std::err
   return final_path;
 }
 
-bool IsListedFile(const std::filesystem::directory_entry& entry) {
-  // Asked with the \\?\ prefix, which takes the name as it is: a plain
-  // path would mean the device for CON.jpg and lose a trailing dot.
-  // (The folder made absolute, not the name: that would change it the same way.)
+std::filesystem::path ResolvedFolder(const std::filesystem::path& path, std::error_code& error) {
+  // The folder opened, then asked for its path: links and junctions are
+  // followed by the system itself, which a path's text cannot show.
+  const HANDLE folder = CreateFileW(path.wstring().c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    return {};
+  }
+  std::filesystem::path resolved = FinalPathOf(folder, error);
+  CloseHandle(folder);
+  if (error.value() == ERROR_MORE_DATA) return ResolvedThroughParent(path, error);
+  return resolved;
+}
+
+namespace {
+
+// Asked with the \\?\ prefix, which takes the name as it is: a plain
+// path would mean the device for CON.jpg and lose a trailing dot.
+// (The folder made absolute, not the name: that would change it the same way.)
+DWORD EntryAttributes(const std::filesystem::directory_entry& entry) {
   std::error_code ignored;
   std::wstring literal = L"\\\\?\\" +
                          std::filesystem::absolute(entry.path().parent_path(), ignored).wstring() +
                          L"\\" + entry.path().filename().wstring();
   for (wchar_t& c : literal) c = c == L'/' ? L'\\' : c;
-  const DWORD attributes = GetFileAttributesW(literal.c_str());
+  return GetFileAttributesW(literal.c_str());
+}
+
+}  // namespace
+
+bool IsLink(const std::filesystem::directory_entry& entry) {
+  const DWORD attributes = EntryAttributes(entry);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool IsListedFile(const std::filesystem::directory_entry& entry) {
+  const DWORD attributes = EntryAttributes(entry);
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_HIDDEN |
                         FILE_ATTRIBUTE_SYSTEM)) == 0;

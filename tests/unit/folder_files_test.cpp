@@ -26,6 +26,9 @@ TEST(FolderFiles, EveryRegularVisibleFileInNameOrder) {
   ASSERT_EQ(mkfifo((folder / "pipe.png").c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", folder / "zero.jpg");
   fs::create_symlink("pipe.png", folder / "to-pipe.jpg");
+  const fs::path outside = folder.string() + "-outside.png";
+  std::ofstream(outside) << "private";
+  fs::create_symlink(outside, folder / "holiday.png");
 
   std::string error;
   std::vector<OtherEntry> others;
@@ -33,9 +36,10 @@ TEST(FolderFiles, EveryRegularVisibleFileInNameOrder) {
                                                "b.png", "jpg:photo.png", "link.png", "noext",
                                                "p[1].png"}));
   EXPECT_EQ(error, "");
-  ASSERT_EQ(others.size(), 4U);  // named with a reason, never opened; links followed
+  ASSERT_EQ(others.size(), 5U);  // named with a reason, never opened; links within followed
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"dangling.png", "a link to a file that does not exist"},
+      {"holiday.png", "a link to a file outside this folder; drop that file itself"},
       {"pipe.png", "a pipe or device, not a file"},
       {"to-pipe.jpg", "a pipe or device, not a file"},
       {"zero.jpg", "a pipe or device, not a file"}};
@@ -47,6 +51,7 @@ TEST(FolderFiles, EveryRegularVisibleFileInNameOrder) {
   FolderFiles(folder / "missing", error);
   EXPECT_NE(error, "");
   fs::remove_all(folder);
+  fs::remove(outside);
 }
 
 }  // namespace
