@@ -603,6 +603,51 @@ class HostileFilesOnWindows(unittest.TestCase):
         self.assertIsNotNone(ours, out)
         assert_policy_refuses_strangers_formats(self, ours.group(2))
 
+    def test_no_configuration_from_outside_widens_the_policy(self):
+        """ImageMagick for Windows reads the user's profile too (LOCALAPPDATA,
+        APPDATA, USERPROFILE\\.magick) and MAGICK_CONFIGURE_PATH: there, a
+        policy that grants everything changes nothing for the adapter."""
+        grant_all = (b'<policymap><policy domain="coder" rights="read|write" pattern="*" />'
+                     b'<policy domain="delegate" rights="read|write|execute" pattern="*" />'
+                     b'</policymap>\n')
+        user = next(name for name in os.listdir(host("C:\\users")) if name != "Public")
+        profile = "C:\\users\\" + user
+        places = [profile + "\\AppData\\Local\\ImageMagick", profile + "\\AppData\\Roaming\\ImageMagick",
+                  profile + "\\.magick", profile + "\\.config\\ImageMagick", "C:\\qa\\widened"]
+        for place in places:
+            os.makedirs(host(place), exist_ok=True)
+            with open(host(place + "\\policy.xml"), "wb") as f:
+                f.write(grant_all)
+        outside = {"MAGICK_CONFIGURE_PATH": "C:\\qa\\widened", "MAGICK_HOME": "C:\\qa\\widened"}
+        try:
+            # The fixture is real: ImageMagick by itself reads those policies.
+            _, bare = wine(host(IMAGEMAGICK + "\\magick.exe"), "-list", "policy", env=outside)
+            self.assertIn("widened", bare)
+            # Through the adapter: none of them, and its own policy last.
+            _, listing = wine(INSTALL + "convert.exe", "-list", "policy", env=outside)
+            paths = re.findall(r"Path: (.*)", listing)
+            self.assertEqual([p for p in paths if "pixshrink-run-" not in p and p != "[built-in]"],
+                             [], listing)
+            self.assertRegex(paths[-2] if paths[-1] == "[built-in]" else paths[-1],
+                             r"\\pixshrink-run-\d+-\d+\\ImageMagick\\policy\.xml$", listing)
+            # An .mpc beside a .cache that leads outside gets no copy.
+            drop, elsewhere = host("C:\\qa\\mpcdrop"), host("C:\\qa\\mpcsecret")
+            os.makedirs(drop)
+            os.makedirs(elsewhere)
+            subprocess.run(["convert", "-size", "20x20", "xc:red",
+                            os.path.join(elsewhere, "secret.mpc")], check=True)
+            shutil.copy(os.path.join(elsewhere, "secret.mpc"), os.path.join(drop, "photo.mpc"))
+            os.symlink(os.path.join(elsewhere, "secret.cache"), os.path.join(drop, "photo.cache"))
+            status, out = wine(PIXSHRINK, "C:\\qa\\mpcdrop\\photo.mpc", env=outside)
+            self.assertEqual(status, 1, out)
+            self.assertIn("photo.mpc: no copy (not an image)\n", out)
+            self.assertFalse(os.path.exists(os.path.join(drop, "photo_800.jpg")))
+        finally:
+            for place in places:
+                shutil.rmtree(host(place), ignore_errors=True)
+            for folder in ("C:\\qa\\mpcdrop", "C:\\qa\\mpcsecret"):
+                shutil.rmtree(host(folder), ignore_errors=True)
+
     def test_a_name_is_the_file_it_names(self):
         folder = host("C:\\tricky")
         names = ["photo.jpg", "photo.jpg[0]", "scan [2].jpg", "x.jpg[0-99999]", "x.jpg",
