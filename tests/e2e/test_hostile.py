@@ -237,18 +237,6 @@ def tricky_size(i):
     return "200x%d" % (20 + 2 * i), "JPEG 100x%d" % (10 + i)
 
 
-def imagemagick_programs():
-    """The names the system's ImageMagick runs under: its commands and the
-    programs their links lead to (convert-im6.q16 on Debian 12, magick-im7.q16
-    on Debian 13)."""
-    names = set()
-    for command in ("convert", "mogrify", "magick"):
-        path = os.path.join("/usr/bin", command)
-        if os.path.exists(path):
-            names |= {command, os.path.basename(os.path.realpath(path))}
-    return names
-
-
 class ImageMagickReadsOnlyTheFile(E2ETestCase):
     """Each dropped file is read as itself by the reader its header names,
     and by nothing else: no other file is read, nothing is written but the
