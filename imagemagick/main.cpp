@@ -32,6 +32,11 @@ CopyOutcome CopyByKind(const std::vector<std::string>& imagemagick, const FileRe
   if (request.source.empty()) return {false, "no such file"};
   const std::filesystem::path source = adapter_os::NativePath(request.source);
   std::error_code error;
+  // Said before the copy's folder is looked at: a missing folder on the way
+  // means the same thing to the user.
+  if (std::filesystem::status(source, error).type() == std::filesystem::file_type::not_found) {
+    return {false, "no such file"};
+  }
   const FileKind kind = std::filesystem::is_regular_file(source, error) ? KindOfFile(source)
                                                                         : FileKind::kUnknown;
   const std::string refused = ReasonWithoutTrying(kind);

@@ -473,8 +473,9 @@ class Adapter(E2ETestCase):
         self.assertIn(b"p07b.MOV: no copy (", result.stderr)
         # Each good photo read by one run only; each bad one by its batch,
         # if at all, and then alone.
+        # A source is read through the folder held open: known by its own name.
         def reading(name):
-            return [run for run in runs() if (os.path.join(album, name) + "[0]") in run]
+            return [run for run in runs() if re.search(r"[:/]%s\[0\]" % re.escape(name), run)]
         for name in good:
             self.assertEqual(len(reading(name)), 1, (name, runs()))
         # A clip is known by its content and never reaches ImageMagick.
