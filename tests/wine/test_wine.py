@@ -858,6 +858,28 @@ class OnAWindowsHost(unittest.TestCase):
         self.assertEqual(identify(os.path.join(items, "in a folder", "resized", "photo.jpg")),
                          "JPEG 800x400")
 
+    def test_a_copy_name_past_255_units_ends_at_once_with_its_reason(self):
+        # Legal names whose copies' names are not: each gets its reason at
+        # once, and the folder's other photos their copies.
+        long_stem = "b" * 251  # 255 units with ".png", as many as a name may have
+        items = host("C:\\long names")
+        make_image(os.path.join(items, long_stem + ".png"), "200x100", "xc:red")
+        make_image(os.path.join(items, "album", "a" * 255), "200x100", "xc:red")
+        make_image(os.path.join(items, "album", "photo.png"), "200x100", "xc:blue")
+        before = snapshot(items)
+        started = time.monotonic()
+        status, out = wine(PIXSHRINK, "C:\\long names\\" + long_stem + ".png",
+                           "C:\\long names\\album")
+        self.assertLess(time.monotonic() - started, 120, out)
+        self.assertEqual(status, 1, out)
+        self.assertIn(long_stem + ".png: no copy (the copy's name would be longer than this "
+                      "system allows)", out)
+        self.assertIn("a" * 255 + ": no copy (the copy's name would be longer than this "
+                      "system allows)", out)
+        self.assertEqual(os.listdir(os.path.join(items, "album", "resized")), ["photo.jpg"])
+        after = snapshot(items)
+        self.assertEqual(unchanged(before, after), before)
+
     def test_a_folder_past_max_path_is_entered_by_its_short_path(self):
         # 6 nested folders: 280 characters, past the 258 a current folder holds.
         names = [("%d summer photos by the sea and the hills" % i).ljust(45, "x") for i in range(6)]
