@@ -74,7 +74,7 @@ void ShowPlanned(FolderProgress& progress, std::size_t entries, const FolderPlan
 // folder in the reasons of names that cannot be used there.
 void CopyInRounds(const std::vector<std::string>& imagemagick, const FolderPlan& plan,
                   const adapter_os::HeldFolder& output, const std::string& shown,
-                  const Box& box, FolderProgress& progress) {
+                  const Box& box, const SharingOptions& sharing, FolderProgress& progress) {
   std::map<std::string, NameCheck> checked;  // NameKey -> what is there, looked at once
   const fs::path folder = output.Reach();
   const auto check = [&checked, &folder, &shown](const std::string& name) {
@@ -101,7 +101,8 @@ void CopyInRounds(const std::vector<std::string>& imagemagick, const FolderPlan&
     }
     const std::vector<bool> copied =
         now.files.empty() ? std::vector<bool>()
-                          : CopyPlannedFiles(imagemagick, now, round.notes, output, box, progress);
+                          : CopyPlannedFiles(imagemagick, now, round.notes, output, box, sharing,
+                                             progress);
     for (std::size_t k = 0; k < copied.size(); ++k) {
       if (copied[k]) made.emplace(NameKey(now.names[k]), now.files[k]);
     }
@@ -137,7 +138,8 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
   }
   ShowPlanned(progress, listed.size() + others.size(), plan, others, earlier_copies);
   if (!plan.files.empty()) {
-    CopyInRounds(imagemagick, plan, output, request.output_folder, request.box, progress);
+    CopyInRounds(imagemagick, plan, output, request.output_folder, request.box, request.sharing,
+                 progress);
   }
   // Where the copies are: the folder held, wherever its name leads now.
   const std::string shown = ShownOutputFolder(request.output_folder);
