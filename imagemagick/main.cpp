@@ -10,6 +10,7 @@
 
 #include "console_text.h"
 #include "file_kind.h"
+#include "gps_notes.h"
 #include "human_size.h"
 #include "jpeg_file.h"
 #include "kept_file.h"
@@ -90,7 +91,12 @@ int CopyFile(const std::vector<std::string>& imagemagick, FileRequest request) {
                                     EscapedForConsole(NameAsGiven(wanted)) +
                                     " is not a copy of Pixshrink's\n");
   }
-  if (outcome.made) SayCopyMade(request.target, folder, outcome.fitted, request.sharing.size_limit);
+  if (outcome.made) {
+    SayCopyMade(request.target, folder, outcome.fitted, request.sharing.size_limit);
+    if (!request.sharing.strip) {
+      NoteGpsCopies({folder.Reach() / adapter_os::NativePath(request.target).filename()});
+    }
+  }
   if (!outcome.made) {
     adapter_os::WriteStandardError(source + ": no copy (" + outcome.problem + ")\n");
   } else if (!outcome.problem.empty()) {
