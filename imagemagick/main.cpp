@@ -10,6 +10,7 @@
 
 #include "console_text.h"
 #include "file_kind.h"
+#include "gps_notes.h"
 #include "human_size.h"
 #include "jpeg_file.h"
 #include "kept_file.h"
@@ -17,6 +18,7 @@
 #include "make_copy.h"
 #include "os.h"
 #include "run_folder.h"
+#include "size_steps.h"
 #include "temporary_files.h"
 #include "tool_arguments.h"
 
@@ -51,14 +53,17 @@ CopyOutcome CopyByKind(const std::vector<std::string>& imagemagick, const FileRe
   RemoveLeftovers(folder.Reach());
   TemporaryNames names = NamesForWorker(0);
   CopyOutcome outcome =
-      MakeCopy(imagemagick, source, target, folder, request.box, request.filter, names);
+      MakeCopy(imagemagick, source, target, folder, request.box, request.filter, request.sharing,
+               names);
   if (!outcome.made) outcome.problem = ReasonForKind(kind, outcome.problem);
   return outcome;
 }
 
 // "photo_800.jpg: 800x600, 140 KB": what the copy came to, in one line,
-// read from the folder it was put in.
-void SayCopyMade(const std::string& target, const adapter_os::HeldFolder& folder) {
+// read from the folder it was put in; with what it took to stay under the
+// size limit, when it took anything: "(quality 84, to stay under 300 KB)".
+void SayCopyMade(const std::string& target, const adapter_os::HeldFolder& folder,
+                 const std::string& fitted, std::uintmax_t size_limit) {
   const std::filesystem::path copy =
       folder.Reach() / adapter_os::NativePath(target).filename();
   std::ifstream in(copy, std::ios::binary);
@@ -68,7 +73,11 @@ void SayCopyMade(const std::string& target, const adapter_os::HeldFolder& folder
   if (!size || error) return;
   adapter_os::WriteStandardOutput(EscapedForConsole(NameAsGiven(target)) + ": " +
                                   std::to_string(size->width) + "x" +
-                                  std::to_string(size->height) + ", " + HumanSize(bytes) + "\n");
+                                  std::to_string(size->height) + ", " + HumanSize(bytes) +
+                                  (fitted.empty() ? std::string()
+                                                  : " (" + fitted + ", to stay under " +
+                                                        LimitText(size_limit) + ")") +
+                                  "\n");
 }
 
 int CopyFile(const std::vector<std::string>& imagemagick, FileRequest request) {
@@ -87,7 +96,12 @@ int CopyFile(const std::vector<std::string>& imagemagick, FileRequest request) {
                                     EscapedForConsole(NameAsGiven(wanted)) +
                                     " is not a copy of Pixshrink's\n");
   }
-  if (outcome.made) SayCopyMade(request.target, folder);
+  if (outcome.made) {
+    SayCopyMade(request.target, folder, outcome.fitted, request.sharing.size_limit);
+    if (!request.sharing.strip) {
+      NoteGpsCopies({folder.Reach() / adapter_os::NativePath(request.target).filename()});
+    }
+  }
   if (!outcome.made) {
     adapter_os::WriteStandardError(source + ": no copy (" + outcome.problem + ")\n");
   } else if (!outcome.problem.empty()) {

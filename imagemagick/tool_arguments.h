@@ -2,6 +2,7 @@
 // they ask for. Anything else goes to ImageMagick as it is.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,18 +12,28 @@ struct Box {
   long height = 0;
 };
 
-// convert.exe SOURCE -filter catrom -resize WxH TARGET
+// What copies for sharing ask for, after the resize in either command:
+// "-define jpeg:extent=BYTES" (every copy at most that many bytes) and
+// "-strip" (none of the source's metadata), in that order.
+struct SharingOptions {
+  std::uintmax_t size_limit = 0;  // 0: none
+  bool strip = false;
+};
+
+// convert.exe SOURCE -filter catrom -resize WxH [SHARING] TARGET
 struct FileRequest {
   std::string source;
   std::string filter;
   Box box;
   std::string target;  // as ImageMagick names it: "%%" is one "%"
+  SharingOptions sharing;
 };
 
-// mogrify.exe -format jpg -resize WxH -path FOLDER *.*
+// mogrify.exe -format jpg -resize WxH [SHARING] -path FOLDER *.*
 struct FolderRequest {
   Box box;
   std::string output_folder;
+  SharingOptions sharing;
 };
 
 std::optional<Box> ParseBox(const std::string& geometry);
@@ -31,6 +42,9 @@ std::optional<Box> ParseBox(const std::string& geometry);
 // "./" that Pixshrink puts before a relative name that ImageMagick would
 // read as something else (an option "-x", a list "@x", a format "png:x").
 std::string NameAsGiven(const std::string& name);
+
+// The byte count of "jpeg:extent=N": N plain decimal digits, more than 0.
+std::optional<std::uintmax_t> ParseSizeLimit(const std::string& define);
 
 std::optional<FileRequest> ParseConvertArguments(const std::vector<std::string>& args);
 std::optional<FolderRequest> ParseMogrifyArguments(const std::vector<std::string>& args);

@@ -8,6 +8,7 @@
 #include "batch_messages.h"
 #include "copy_arguments.h"
 #include "copy_watch.h"
+#include "fit_copy.h"
 #include "os.h"
 #include "time_limit.h"
 
@@ -22,6 +23,8 @@ struct BatchResult {
   std::vector<std::size_t> alone;
   std::vector<std::size_t> again;
   std::vector<std::size_t> slow;  // took all their time: no copy
+  // Whole and their own, but over the size limit: to be made anew to fit.
+  std::vector<std::pair<std::size_t, UsualCopy>> over_limit;
 };
 
 // What the run said of each copy: in its records, its messages and the
@@ -50,7 +53,8 @@ BatchRunReport ReportOfRun(const adapter_os::ToolRun& run, const std::vector<Cop
 BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vector<CopyJob>& jobs,
                      const std::vector<CopyRecipe>& all_recipes,
                      const std::vector<std::size_t>& batch, const adapter_os::HeldFolder& folder,
-                     TemporaryNames& names, const std::function<void(std::size_t)>& read) {
+                     std::uintmax_t size_limit, TemporaryNames& names,
+                     const std::function<void(std::size_t)>& read) {
   BatchResult result;
   BatchFiles files;
   // Where the folder's name leads elsewhere now, each goes alone to be told so.
@@ -88,15 +92,29 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
 
   const std::vector<bool> keep = CopiesToKeep(report);
   std::vector<bool> placed(batch.size(), false);
+  std::vector<UsualCopy> over(batch.size());
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    if (keep[i]) {
+    std::error_code error;
+    const std::uintmax_t bytes =
+        keep[i] && size_limit > 0 ? fs::file_size(files.copies[i].ReadAs(), error) : 0;
+    if (bytes > size_limit) {
+      // Settled as made: it is made anew, to fit, by itself.
+      over[i] = UsualCopy{bytes, QualityOf(files.copies[i].ReadAs())};
+      placed[i] = true;
+    } else if (keep[i]) {
       placed[i] =
           files.copies[i].PutInPlace(adapter_os::PathText(jobs[batch[i]].target.filename())).empty();
     }
     files.copies[i].Remove();  // when it is still partial
   }
   const BatchDecisions decisions = DecideBatch(report, placed);
-  for (const std::size_t i : decisions.made) result.made.push_back(batch[i]);
+  for (const std::size_t i : decisions.made) {
+    if (over[i].bytes > 0) {
+      result.over_limit.emplace_back(batch[i], over[i]);
+    } else {
+      result.made.push_back(batch[i]);
+    }
+  }
   for (const std::size_t i : decisions.alone) result.alone.push_back(batch[i]);
   for (const std::size_t i : decisions.again) result.again.push_back(batch[i]);
   for (const std::size_t i : decisions.slow) result.slow.push_back(batch[i]);
@@ -107,14 +125,14 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
 
 void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<CopyJob>& jobs,
                 const adapter_os::HeldFolder& folder, const Box& box, const std::string& filter,
-                TemporaryNames& names,
+                const SharingOptions& sharing, TemporaryNames& names,
                 const std::function<void(std::size_t, const CopyOutcome&)>& finished,
                 const std::function<void(std::size_t)>& read) {
   std::vector<CopyRecipe> recipes;
   std::vector<std::size_t> batch;
   std::vector<std::size_t> alone;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    recipes.push_back(RecipeFor(fs::absolute(jobs[i].source), box, filter));
+    recipes.push_back(RecipeFor(fs::absolute(jobs[i].source), box, filter, sharing.strip));
     // Sources with a trouble found beforehand are left to a single run,
     // which names it without starting ImageMagick.
     std::error_code error;
@@ -123,10 +141,10 @@ void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<C
                            HoldsNoRecordMarks(recipes[i].source);
     (batchable ? batch : alone).push_back(i);
   }
-  const auto make_alone = [&](std::size_t job) {
+  const auto make_alone = [&](std::size_t job, const UsualCopy& over_limit = {}) {
     if (adapter_os::StopRequested()) return;
-    finished(job,
-             MakeCopy(imagemagick, jobs[job].source, jobs[job].target, folder, box, filter, names));
+    finished(job, MakeCopy(imagemagick, jobs[job].source, jobs[job].target, folder, box, filter,
+                           sharing, names, over_limit));
   };
   // Two runs in a row that made nothing: ImageMagick does not take batches
   // here, and each source goes alone rather than round again and again.
@@ -140,13 +158,15 @@ void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<C
     if (now.size() == 1) {
       make_alone(now.front());
     } else {
-      BatchResult result = RunBatch(imagemagick, jobs, recipes, now, folder, names, read);
+      BatchResult result =
+          RunBatch(imagemagick, jobs, recipes, now, folder, sharing.size_limit, names, read);
       fruitless = result.made.empty() && result.slow.empty() ? fruitless + 1 : 0;
       for (const std::size_t job : result.made) finished(job, CopyOutcome{true, ""});
       for (const std::size_t job : result.slow) {
         finished(job, CopyOutcome{false, TookTooLong(SecondsPerSource())});
       }
       for (const std::size_t job : result.alone) make_alone(job);
+      for (const auto& [job, usual] : result.over_limit) make_alone(job, usual);
       later.insert(later.begin(), result.again.begin(), result.again.end());
     }
     batch = later;

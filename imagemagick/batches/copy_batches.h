@@ -23,9 +23,10 @@ struct CopyJob {
 // `finished` hears of each job as its outcome is settled; `read`, when
 // given, hears (from another thread, at most once per job) that ImageMagick
 // has made a job's image, before its outcome is settled.
-// The targets are in `folder`, reached by its Reach().
+// The targets are in `folder`, reached by its Reach(). A copy over the
+// size limit of `sharing` is made anew by itself, to fit.
 void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<CopyJob>& jobs,
                 const adapter_os::HeldFolder& folder, const Box& box, const std::string& filter,
-                TemporaryNames& names,
+                const SharingOptions& sharing, TemporaryNames& names,
                 const std::function<void(std::size_t, const CopyOutcome&)>& finished,
                 const std::function<void(std::size_t)>& read = {});

@@ -13,9 +13,11 @@
 #include "folder_plan.h"
 #include "folder_progress.h"
 #include "folder_workers.h"
+#include "gps_notes.h"
 #include "kept_file.h"
 #include "os.h"
 #include "output_folder.h"
+#include "size_steps.h"
 #include "subfolder_images.h"
 
 namespace fs = std::filesystem;
@@ -71,10 +73,11 @@ void ShowPlanned(FolderProgress& progress, std::size_t entries, const FolderPlan
 // The copies of `plan` round by round (see copy_rounds.h), so that a name is
 // given only to a copy that is made, and one left free by a file that got
 // no copy goes to the next file that wants it. `shown` names the output
-// folder in the reasons of names that cannot be used there.
-void CopyInRounds(const std::vector<std::string>& imagemagick, const FolderPlan& plan,
+// folder in the reasons of names that cannot be used there. Returns the
+// names of the copies made.
+std::vector<std::string> CopyInRounds(const std::vector<std::string>& imagemagick, const FolderPlan& plan,
                   const adapter_os::HeldFolder& output, const std::string& shown,
-                  const Box& box, FolderProgress& progress) {
+                  const Box& box, const SharingOptions& sharing, FolderProgress& progress) {
   std::map<std::string, NameCheck> checked;  // NameKey -> what is there, looked at once
   const fs::path folder = output.Reach();
   const auto check = [&checked, &folder, &shown](const std::string& name) {
@@ -85,6 +88,7 @@ void CopyInRounds(const std::vector<std::string>& imagemagick, const FolderPlan&
     return known.first->second;
   };
   std::map<std::string, std::string> made;
+  std::vector<std::string> copies;
   std::vector<std::size_t> pending;
   for (std::size_t i = 0; i < plan.files.size(); ++i) pending.push_back(i);
   while (!pending.empty() && !adapter_os::StopRequested()) {
@@ -101,12 +105,15 @@ void CopyInRounds(const std::vector<std::string>& imagemagick, const FolderPlan&
     }
     const std::vector<bool> copied =
         now.files.empty() ? std::vector<bool>()
-                          : CopyPlannedFiles(imagemagick, now, round.notes, output, box, progress);
+                          : CopyPlannedFiles(imagemagick, now, round.notes, output, box, sharing,
+                                             progress);
     for (std::size_t k = 0; k < copied.size(); ++k) {
       if (copied[k]) made.emplace(NameKey(now.names[k]), now.files[k]);
+      if (copied[k]) copies.push_back(now.names[k]);
     }
     pending = round.later;
   }
+  return copies;
 }
 
 }  // namespace
@@ -137,7 +144,13 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
   }
   ShowPlanned(progress, listed.size() + others.size(), plan, others, earlier_copies);
   if (!plan.files.empty()) {
-    CopyInRounds(imagemagick, plan, output, request.output_folder, request.box, progress);
+    const std::vector<std::string> copies = CopyInRounds(
+        imagemagick, plan, output, request.output_folder, request.box, request.sharing, progress);
+    if (!request.sharing.strip) {
+      std::vector<fs::path> made;
+      for (const std::string& name : copies) made.push_back(output.Reach() / adapter_os::NativePath(name));
+      NoteGpsCopies(made);
+    }
   }
   // Where the copies are: the folder held, wherever its name leads now.
   const std::string shown = ShownOutputFolder(request.output_folder);
@@ -146,7 +159,8 @@ int CopyFolder(const std::vector<std::string>& imagemagick, const FolderRequest&
     ShowStopped(progress, where);
     return 1;  // main ends as stopped
   }
-  ShowSummary(progress, where);
+  ShowSummary(progress, where,
+              request.sharing.size_limit > 0 ? LimitText(request.sharing.size_limit) : "");
   // No images here, but in folders here: where the photos of a camera card are.
   if (plan.files.empty()) {
     std::error_code error;

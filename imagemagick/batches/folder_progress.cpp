@@ -101,7 +101,8 @@ void ShowStopped(FolderProgress& progress, const std::string& output_folder) {
                         output_folder + "; the rest got none.") + "\n");
 }
 
-void ShowSummary(FolderProgress& progress, const std::string& output_folder) {
+void ShowSummary(FolderProgress& progress, const std::string& output_folder,
+                 const std::string& limit_text) {
   std::lock_guard<std::mutex> hold(progress.lock);
   ClearProgressLine(progress);
   const std::size_t made = progress.done - progress.without_copy;
@@ -110,6 +111,7 @@ void ShowSummary(FolderProgress& progress, const std::string& output_folder) {
                                                  " of photos, " + HumanSize(progress.copy_bytes) +
                                                  " of copies)";
   adapter_os::WriteStandardOutput(EscapedForConsole(
-      Plural(made, "copy", "copies") + " in " + output_folder + sizes + "; " +
+      Plural(made, "copy", "copies") + " in " + output_folder +
+      (made == 0 || limit_text.empty() ? "" : ", each under " + limit_text) + sizes + "; " +
       Plural(progress.total - made, "file", "files") + " got none.") + "\n");
 }

@@ -41,8 +41,10 @@ void CountCopyBytes(FolderProgress& progress, std::uintmax_t source_bytes,
 // "Stopped: N copies made in FOLDER; the rest got none.": every copy that the
 // progress line counted is in place.
 void ShowStopped(FolderProgress& progress, const std::string& output_folder);
-// "N copies in FOLDER (X MB of photos, Y MB of copies); M files got none."
-void ShowSummary(FolderProgress& progress, const std::string& output_folder);
+// "N copies in FOLDER (X MB of photos, Y MB of copies); M files got none.";
+// with a size limit "N copies in FOLDER, each under 1 MB (...".
+void ShowSummary(FolderProgress& progress, const std::string& output_folder,
+                 const std::string& limit_text = "");
 
 // The progress line, cut to fit `width` columns without splitting a character.
 std::string ProgressLine(std::size_t done, std::size_t total, const std::string& name,

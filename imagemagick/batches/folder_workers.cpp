@@ -28,7 +28,7 @@ std::size_t FilesHeldAtOnce(std::size_t workers) {
 std::vector<bool> CopyPlannedFiles(const std::vector<std::string>& imagemagick,
                                    const FolderPlan& plan, const std::vector<std::string>& notes,
                                    const adapter_os::HeldFolder& output, const Box& box,
-                                   FolderProgress& progress) {
+                                   const SharingOptions& sharing, FolderProgress& progress) {
   // Reached through the folder held, whatever takes its name meanwhile.
   const fs::path reached = output.Reach();
   const std::vector<std::string>& files = plan.files;
@@ -76,7 +76,7 @@ std::vector<bool> CopyPlannedFiles(const std::vector<std::string>& imagemagick,
           jobs.push_back({source, reached / adapter_os::NativePath(names[i])});
           file_of.push_back(i);
         }
-        MakeCopies(imagemagick, jobs, output, box, "", temporary_names,
+        MakeCopies(imagemagick, jobs, output, box, "", sharing, temporary_names,
                    [&](std::size_t job, const CopyOutcome& outcome) {
                      const std::size_t file = file_of[job];
                      // After a stop only the copies kept are told: the rest got none.

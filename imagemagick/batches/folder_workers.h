@@ -18,4 +18,4 @@
 std::vector<bool> CopyPlannedFiles(const std::vector<std::string>& imagemagick,
                                    const FolderPlan& plan, const std::vector<std::string>& notes,
                                    const adapter_os::HeldFolder& output, const Box& box,
-                                   FolderProgress& progress);
+                                   const SharingOptions& sharing, FolderProgress& progress);

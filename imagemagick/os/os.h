@@ -251,6 +251,14 @@ void OpenClosedStandardStreams();
 // Returns the call that failed and why, "" when all is in place.
 std::string InstallStopHandlers();
 bool StopRequested();
+
+// Appends `line` to the file that PIXSHRINK_NOTES names (Pixshrink's own,
+// for what a run's last lines say), only where that is an absolute path to
+// a plain file that exists: nothing is created and no link or reparse point
+// is followed. A missing or unusable variable says nothing.
+// os_posix_notes.cpp, os_windows_notes.cpp.
+void AppendToNotesFile(const std::string& line);
+bool NotesFileGiven();
 [[noreturn]] void EndAsStopped();
 
 }  // namespace adapter_os

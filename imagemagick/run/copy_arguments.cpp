@@ -84,6 +84,45 @@ std::vector<std::string> CopyArguments(const CopyRecipe& recipe) {
   return args;
 }
 
+namespace {
+
+// Colour at half the resolution each way, as cameras and phones write it:
+// under a size limit the bytes go to the brightness, where the eye sees
+// detail (a detailed copy under 100 KB: quality 74 rather than 56).
+const char kFittedSampling[] = "2x2";
+
+}  // namespace
+
+std::vector<std::string> FittedCopyArguments(const CopyRecipe& recipe, std::uintmax_t limit,
+                                             const std::string& intermediate) {
+  std::vector<std::string> args = CopyArguments(recipe);
+  args.pop_back();
+  if (!intermediate.empty()) {
+    args.insert(args.end(), {"-quality", "100", "-write", "jpg:" + intermediate, "+quality"});
+  }
+  args.insert(args.end(), {"-sampling-factor", kFittedSampling, "-define",
+                           "jpeg:extent=" + std::to_string(limit), "jpg:-"});
+  return args;
+}
+
+std::vector<std::string> IntermediateArguments(const CopyRecipe& recipe) {
+  std::vector<std::string> args = CopyArguments(recipe);
+  args.insert(args.end() - 1, {"-quality", "100"});
+  return args;
+}
+
+std::vector<std::string> StepArguments(const std::string& intermediate, const std::string& filter,
+                                       const Box& size, int quality, std::uintmax_t limit) {
+  std::vector<std::string> args = OneThread();
+  args.push_back(FirstFrameOf("JPEG", intermediate));
+  if (!filter.empty()) args.insert(args.end(), {"-filter", filter});
+  args.insert(args.end(), {"-resize", Geometry(size) + "!", "-sampling-factor", kFittedSampling,
+                           "-quality", std::to_string(quality)});
+  if (limit > 0) args.insert(args.end(), {"-define", "jpeg:extent=" + std::to_string(limit)});
+  args.push_back("jpg:-");
+  return args;
+}
+
 std::string BatchRecord(std::size_t index, const std::string& source) {
   return "\x1e" + std::to_string(index) + "\t" + source + "\x1f";
 }

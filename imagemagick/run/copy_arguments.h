@@ -2,6 +2,7 @@
 // written as JPEG to standard output (the adapter puts it in place itself).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,21 @@ std::string FirstFrameOf(const CopyRecipe& recipe);
 
 // One copy, written to standard output.
 std::vector<std::string> CopyArguments(const CopyRecipe& recipe);
+
+// One copy of at most `limit` bytes, at the highest quality that fits
+// (ImageMagick's own search), written to standard output. With
+// `intermediate`, the copy's image goes there first at quality 100: copies
+// with fewer pixels are then made from it, not from the source again.
+std::vector<std::string> FittedCopyArguments(const CopyRecipe& recipe, std::uintmax_t limit,
+                                             const std::string& intermediate);
+
+// The copy's image at quality 100, written to standard output.
+std::vector<std::string> IntermediateArguments(const CopyRecipe& recipe);
+
+// A copy of `size` made from the intermediate JPEG at `intermediate`, at
+// `quality`; with `limit` (not 0), at the highest quality up to that which fits.
+std::vector<std::string> StepArguments(const std::string& intermediate, const std::string& filter,
+                                       const Box& size, int quality, std::uintmax_t limit);
 
 // Several copies by one ImageMagick process, which saves its start-up for
 // each: copy K written to outputs[K] (names that ImageMagick writes as they

@@ -32,7 +32,8 @@ std::string PlainExtension(const fs::path& source) {
 
 }  // namespace
 
-CopyRecipe RecipeFor(const fs::path& source, const Box& box, const std::string& filter) {
+CopyRecipe RecipeFor(const fs::path& source, const Box& box, const std::string& filter,
+                     bool strip) {
   CopyRecipe recipe{adapter_os::PathText(source), std::nullopt, filter, box, false, {}, {}, {}};
   recipe.reader = ReaderOfContent(HeadOf(source), adapter_os::PathText(source.filename()));
   // A name that ImageMagick would take for another file, or for several, is
@@ -43,7 +44,7 @@ CopyRecipe RecipeFor(const fs::path& source, const Box& box, const std::string& 
     // Without one, nothing is read: see ProblemBeforeImageMagick.
     recipe.source = recipe.own_name->Link(source, PlainExtension(source), why);
   }
-  recipe.steps = SourceStepsFor(source);
+  recipe.steps = SourceStepsFor(source, strip);
   std::ifstream in(source, std::ios::binary);
   if (!in) return recipe;
   // A PNG's header holds the picture's own size (others may hold a canvas,

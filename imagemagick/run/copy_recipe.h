@@ -9,4 +9,4 @@
 
 // What the copies of one source are made of; `source` is absolute.
 CopyRecipe RecipeFor(const std::filesystem::path& source, const Box& box,
-                     const std::string& filter);
+                     const std::string& filter, bool strip);

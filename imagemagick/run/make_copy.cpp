@@ -5,6 +5,7 @@
 
 #include "copy_geometry.h"
 #include "failure_reason.h"
+#include "fit_copy.h"
 #include "folder_files.h"
 #include "image_reader.h"
 #include "image_limits.h"
@@ -106,9 +107,56 @@ std::string ProblemBeforeImageMagick(const fs::path& source, const CopyRecipe& r
   return BeyondLimitsFromHeader(source, recipe);
 }
 
+namespace {
+
+// Makes the copy of `recipe` as usual into a new partial copy `copy`; ""
+// when it holds a whole JPEG, else why not.
+std::string MakeUsualCopy(const std::vector<std::string>& imagemagick, const fs::path& source,
+                          const CopyRecipe& recipe, const adapter_os::HeldFolder& folder,
+                          TemporaryNames& names, adapter_os::PartialCopy& copy) {
+  std::error_code error;
+  const std::uintmax_t source_size = fs::file_size(source, error);
+  const std::string no_partial = NewPartialCopy(names, folder, source, copy);
+  if (!no_partial.empty()) return no_partial;
+
+  const int seconds = SecondsPerSource();
+  const adapter_os::ToolRun run = adapter_os::RunIntoCopy(
+      ImageMagickRun(imagemagick, CopyArguments(recipe)), copy, adapter_os::TimeLimit{seconds});
+
+  if (adapter_os::StopRequested()) return "stopped";
+  // Whatever ImageMagick made of it: a file item's source went with the folder.
+  if (!folder.StillNamed()) return adapter_os::kFolderMoved;
+  if (!run.started) return "ImageMagick could not be started: " + run.errors;
+  if (const std::string not_running = ImageMagickNotRunning(run.status, run.errors);
+      !not_running.empty()) {
+    return not_running;
+  }
+  if (run.status != 0 && (run.timed_out || MentionsTimeLimit(run.errors))) {
+    return TookTooLong(seconds);
+  }
+  if (run.status != 0) {
+    const std::string reason = FailureReason(run.errors, source_size);
+    return reason == kDamaged && BeyondImageMagickLimits(imagemagick, source, names) ? kTooLarge
+                                                                                     : reason;
+  }
+  if (MentionsDamage(run.errors)) return "damaged image: only part of it could be read";
+  if (!IsWholeJpeg(copy.ReadAs())) {
+    // ImageMagick ended well and wrote no whole picture: the disk, when it
+    // is (nearly) full; else it made no picture of the source (an SVG that
+    // includes itself).
+    return DiskNearlyFull(folder.Reach())
+               ? "the copy could not be written whole (is the disk full?)"
+               : kDamaged;
+  }
+  return {};
+}
+
+}  // namespace
+
 CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path& source,
                      const fs::path& target, const adapter_os::HeldFolder& folder,
-                     const Box& box, const std::string& filter, TemporaryNames& names) {
+                     const Box& box, const std::string& filter, const SharingOptions& sharing,
+                     TemporaryNames& names, const UsualCopy& over_limit) {
   // Never opened: reading a pipe or a device would wait for ever.
   std::error_code type_error;
   const std::string not_a_file = NotAFileReason(fs::status(source, type_error).type());
@@ -116,58 +164,37 @@ CopyOutcome MakeCopy(const std::vector<std::string>& imagemagick, const fs::path
   // Windows' "\\?\C:\..." is absolute as it stands: the library would put
   // the current folder before it.
   const bool literal = adapter_os::PathText(source).rfind("\\\\?\\", 0) == 0;
-  const CopyRecipe recipe = RecipeFor(literal ? source : fs::absolute(source), box, filter);
+  const CopyRecipe recipe =
+      RecipeFor(literal ? source : fs::absolute(source), box, filter, sharing.strip);
   const std::string before = ProblemBeforeImageMagick(source, recipe);
   if (!before.empty()) return {false, before};
-  std::error_code error;
-  const std::uintmax_t source_size = fs::file_size(source, error);
 
   // Never begun where the folder's name leads elsewhere now.
   if (!folder.StillNamed()) return {false, adapter_os::kFolderMoved};
   adapter_os::PartialCopy copy;
-  const std::string no_partial = NewPartialCopy(names, folder, source, copy);
-  if (!no_partial.empty()) return {false, no_partial};
-
-  const int seconds = SecondsPerSource();
-  const adapter_os::ToolRun run = adapter_os::RunIntoCopy(
-      ImageMagickRun(imagemagick, CopyArguments(recipe)), copy, adapter_os::TimeLimit{seconds});
-
   CopyOutcome outcome;
-  if (adapter_os::StopRequested()) {
-    outcome.problem = "stopped";
-  } else if (!folder.StillNamed()) {
-    // Whatever ImageMagick made of it: a file item's source went with the folder.
-    outcome.problem = adapter_os::kFolderMoved;
-  } else if (!run.started) {
-    outcome.problem = "ImageMagick could not be started: " + run.errors;
-  } else if (const std::string not_running = ImageMagickNotRunning(run.status, run.errors);
-             !not_running.empty()) {
-    outcome.problem = not_running;
-  } else if (run.status != 0 && (run.timed_out || MentionsTimeLimit(run.errors))) {
-    outcome.problem = TookTooLong(seconds);
-  } else if (run.status != 0) {
-    outcome.problem = FailureReason(run.errors, source_size);
-    if (outcome.problem == kDamaged && BeyondImageMagickLimits(imagemagick, source, names)) {
-      outcome.problem = kTooLarge;
-    }
-  } else if (MentionsDamage(run.errors)) {
-    outcome.problem = "damaged image: only part of it could be read";
-  } else if (!IsWholeJpeg(copy.ReadAs())) {
-    // ImageMagick ended well and wrote no whole picture: the disk, when it
-    // is (nearly) full; else it made no picture of the source (an SVG that
-    // includes itself).
-    outcome.problem = DiskNearlyFull(folder.Reach())
-                          ? "the copy could not be written whole (is the disk full?)"
-                          : kDamaged;
-  } else {
-    const std::string not_placed = copy.PutInPlace(adapter_os::PathText(target.filename()));
-    if (not_placed == adapter_os::kFolderMoved) {
-      outcome.problem = not_placed;
-    } else if (!not_placed.empty()) {
-      outcome.problem = "cannot put the copy in place: " + not_placed;
-    } else {
-      outcome.made = true;
-    }
+  UsualCopy usual = over_limit;
+  if (usual.bytes == 0) {
+    outcome.problem = MakeUsualCopy(imagemagick, source, recipe, folder, names, copy);
+    if (!outcome.problem.empty()) return outcome;  // a copy not put in place is removed as it goes
+    std::error_code error;
+    usual.bytes = sharing.size_limit > 0 ? fs::file_size(copy.ReadAs(), error) : 0;
+    if (usual.bytes > sharing.size_limit) usual.quality = QualityOf(copy.ReadAs());
   }
-  return outcome;  // a copy not put in place is removed as it goes
+  // A copy that fits as made is that copy, unchanged.
+  if (sharing.size_limit > 0 && usual.bytes > sharing.size_limit) {
+    const FittedCopy fitted = FitUnderLimit(imagemagick, recipe, usual, sharing.size_limit,
+                                            folder, source, names, copy);
+    if (!fitted.problem.empty()) return {false, fitted.problem};
+    outcome.fitted = fitted.how;
+  }
+  const std::string not_placed = copy.PutInPlace(adapter_os::PathText(target.filename()));
+  if (not_placed == adapter_os::kFolderMoved) {
+    outcome.problem = not_placed;
+  } else if (!not_placed.empty()) {
+    outcome.problem = "cannot put the copy in place: " + not_placed;
+  } else {
+    outcome.made = true;
+  }
+  return outcome;
 }

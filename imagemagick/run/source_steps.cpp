@@ -121,12 +121,21 @@ SourceSteps SourceStepsOf(const SourceTraits& traits, const ProfileFiles& profil
   return steps;
 }
 
-SourceSteps SourceStepsFor(const fs::path& source) {
+SourceSteps SourceStepsFor(const fs::path& source, bool strip) {
   std::ifstream in(source, std::ios::binary);
   if (!in) return {};
   const SourceTraits traits = ReadSourceTraits(in);
   auto scratch = std::make_shared<ScratchFiles>();
-  return SourceStepsOf(traits, traits.cmyk ? FindProfileFiles(*scratch) : ProfileFiles{}, scratch);
+  SourceSteps steps =
+      SourceStepsOf(traits, traits.cmyk ? FindProfileFiles(*scratch) : ProfileFiles{}, scratch);
+  if (strip) {
+    steps.strip = true;
+    // CMYK ends in sRGB already. Any other source may carry a profile of its
+    // own (Adobe RGB, a phone's Display P3) that some headers do not show.
+    if (!steps.to_srgb) steps.strip_srgb_profile = scratch->Write(SrgbProfile(), ".icc");
+    steps.scratch = scratch;
+  }
+  return steps;
 }
 
 void AddReadingSteps(const SourceSteps& steps, std::vector<std::string>& args) {
@@ -155,15 +164,36 @@ void AddReadingSteps(const SourceSteps& steps, std::vector<std::string>& args) {
   args.push_back("-auto-orient");
 }
 
+namespace {
+
+// The pixels go to sRGB through the source's own profile, if it has one
+// (without one, ImageMagick only attaches sRGB's): a copy without a profile
+// is shown as sRGB, so its colours stay as they were. Then every profile
+// and comment goes: EXIF (camera, date, place, the embedded thumbnail), XMP,
+// IPTC. The copy's mark is set after this.
+void AddStripSteps(const SourceSteps& steps, std::vector<std::string>& args) {
+  if (!steps.strip) return;
+  if (!steps.strip_srgb_profile.empty()) {
+    args.insert(args.end(), {"-profile", "ICC:" + steps.strip_srgb_profile});
+  }
+  args.push_back("-strip");
+}
+
+}  // namespace
+
 void AddColourSteps(const SourceSteps& steps, std::vector<std::string>& args) {
-  if (!steps.to_srgb) return;
-  if (steps.srgb_profile.empty()) {
-    args.insert(args.end(), {"-colorspace", "sRGB"});
+  if (!steps.to_srgb) {
+    AddStripSteps(steps, args);
     return;
   }
-  // Named as profiles: no file is read by a reader that its name picks.
-  if (!steps.assumed_profile.empty()) {
-    args.insert(args.end(), {"-profile", "ICC:" + steps.assumed_profile});
+  if (steps.srgb_profile.empty()) {
+    args.insert(args.end(), {"-colorspace", "sRGB"});
+  } else {
+    // Named as profiles: no file is read by a reader that its name picks.
+    if (!steps.assumed_profile.empty()) {
+      args.insert(args.end(), {"-profile", "ICC:" + steps.assumed_profile});
+    }
+    args.insert(args.end(), {"-profile", "ICC:" + steps.srgb_profile});
   }
-  args.insert(args.end(), {"-profile", "ICC:" + steps.srgb_profile});
+  AddStripSteps(steps, args);
 }

@@ -41,11 +41,14 @@ struct SourceSteps {
   std::string srgb_profile;         // empty: no profile found, a plain conversion
   std::string exif_file;            // HEIF: EXIF to attach in place of ImageMagick's
   std::string colour_profile_file;  // HEIF: the profile to attach
+  bool strip = false;               // none of the source's metadata in the copy
+  std::string strip_srgb_profile;   // what the pixels go to before their profile goes
   std::shared_ptr<ScratchFiles> scratch;
 };
 
-// The steps for the file at `source`, read from its header.
-SourceSteps SourceStepsFor(const std::filesystem::path& source);
+// The steps for the file at `source`, read from its header; `strip`: its
+// copy carries none of its metadata.
+SourceSteps SourceStepsFor(const std::filesystem::path& source, bool strip);
 
 // The profiles that CMYK sources are converted with: the CMYK one assumed
 // for sources without their own, shipped beside the adapter, else the
@@ -65,5 +68,6 @@ SourceSteps SourceStepsOf(const SourceTraits& traits, const ProfileFiles& profil
 // Right after the source is read: its profiles and orientation.
 void AddReadingSteps(const SourceSteps& steps, std::vector<std::string>& args);
 
-// After the resize, where they cost least: the colour conversion.
+// After the resize, where they cost least: the colour conversion, and the
+// metadata removed where it is to go.
 void AddColourSteps(const SourceSteps& steps, std::vector<std::string>& args);

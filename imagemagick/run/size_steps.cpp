@@ -1,0 +1,39 @@
+#include "size_steps.h"
+
+#include <algorithm>
+
+#include "human_size.h"
+
+std::vector<Box> FewerPixelSteps(const Box& copy) {
+  const bool wide = copy.width >= copy.height;
+  const long longer = wide ? copy.width : copy.height;
+  const long shorter = wide ? copy.height : copy.width;
+  std::vector<Box> steps;
+  for (long edge = longer; edge > kSmallestEdge;) {
+    edge = std::max(kSmallestEdge, edge - std::max(1L, edge / 10));
+    // Rounded, at least a pixel: a 64-pixel copy of a panorama is a line.
+    const long other = std::max(1L, (shorter * edge * 2 + longer) / (longer * 2));
+    steps.push_back(wide ? Box{edge, other} : Box{other, edge});
+  }
+  return steps;
+}
+
+std::size_t StepAfterMiss(const std::vector<Box>& steps, std::size_t tried, std::uintmax_t bytes,
+                          std::uintmax_t limit) {
+  const double pixels = static_cast<double>(steps[tried].width) * steps[tried].height;
+  const double wanted = pixels * static_cast<double>(limit) / static_cast<double>(bytes);
+  std::size_t next = tried + 1;
+  while (next + 1 < steps.size() &&
+         static_cast<double>(steps[next].width) * steps[next].height > wanted) {
+    ++next;
+  }
+  return std::min(next, steps.size());
+}
+
+std::string LimitText(std::uintmax_t bytes) {
+  std::string text = HumanSize(bytes);
+  // "1.0 MB" reads as more exact than it is.
+  const std::size_t point = text.find(".0 ");
+  if (point != std::string::npos) text.erase(point, 2);
+  return text;
+}

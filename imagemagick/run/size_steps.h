@@ -1,0 +1,33 @@
+// How a copy is brought under a size limit: the quality that ImageMagick's
+// own search finds, down to a floor of good quality, and below that fewer
+// pixels, a tenth of the edge at a time, down to a smallest copy.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tool_arguments.h"
+
+// Below this JPEG quality a copy shows blocks in smooth areas and rings at
+// edges; fewer pixels at this quality look better (docs/adapter.md).
+inline constexpr int kQualityFloor = 60;
+// A copy that does not fit at this size (its longer edge) gets none.
+inline constexpr long kSmallestEdge = 64;
+
+// The sizes with fewer pixels that a copy of `copy`'s size may take, largest
+// first: the longer edge a tenth less each time (at least a pixel), the last
+// one kSmallestEdge; the shorter edge in proportion. Empty when the copy is
+// that small already.
+std::vector<Box> FewerPixelSteps(const Box& copy);
+
+// The step to try after `tried`, whose copy at the floor came to `bytes`,
+// more than `limit`: the first with at most the pixels in proportion to the
+// bytes (a JPEG's bytes shrink more slowly than its pixels, so no step that
+// fits is passed over); steps.size() when `tried` was the last.
+std::size_t StepAfterMiss(const std::vector<Box>& steps, std::size_t tried,
+                          std::uintmax_t bytes, std::uintmax_t limit);
+
+// The limit as a console line says it: "300 KB", "1 MB", "1.5 MB".
+std::string LimitText(std::uintmax_t bytes);
