@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "console_text.h"
 #include "copy_names.h"
+#include "copy_notes.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ struct BatchRun {
   std::set<std::string> taken_outputs;  // dropped and earlier items' copies
   std::vector<FileDone> files_done;
   std::vector<CopyPlace>* places;       // where copies went, when the caller asks
+  std::string option_words;             // what the run's options add to each command
+  CopyNotes notes;                      // what the tools tell of the copies
 };
 
 // `path` as the desktop is told of it: from the folder where the run began.
@@ -62,7 +65,8 @@ std::string ShownCopy(const std::string& item, const std::string& copy) {
 int ResizeFolderItem(BatchRun& run, const std::string& item, const std::string& install_dir,
                      const Preferences& preferences, const std::string& bounding_box) {
   platform::RunCommand(SubfolderCommand(preferences.OutputFolder));
-  const std::string command = FolderCommand(install_dir, bounding_box, preferences.OutputFolder);
+  const std::string command =
+      FolderCommand(install_dir, bounding_box, preferences.OutputFolder, run.option_words);
   const int status = platform::RunCommand(command);
   platform::ChangeDirectory(run.start_directory);
   if (run.places != nullptr) {
@@ -125,7 +129,8 @@ int ResizeFileItem(BatchRun& run, const std::string& item, const std::string& in
               << std::endl;
     return 1;
   }
-  const std::string command = FileCommandWithCopyPath(install_dir, item, output, bounding_box);
+  const std::string command =
+      FileCommandWithCopyPath(install_dir, item, output, bounding_box, run.option_words);
   const int status = platform::RunCommand(command);
   if (status != 0) {
     // No copy came (a video, a sidecar): its name stays free for a later item.
@@ -149,7 +154,7 @@ std::size_t CopiesOfFileItems(const BatchRun& run) {
 
 int ResizeDroppedItems(const std::vector<std::string>& items, const std::string& install_dir,
                        const Preferences& preferences, const std::string& bounding_box,
-                       std::vector<CopyPlace>* places) {
+                       const CopyOptions& options, std::vector<CopyPlace>* places) {
   // Said once, before any folder is made for copies that cannot come.
   const std::string missing = platform::MissingImageMagick(install_dir);
   if (!missing.empty()) {
@@ -158,7 +163,8 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
   }
   // Ctrl+C lets the command under way say what it kept before the run ends.
   platform::WatchForStop();
-  BatchRun run{items, platform::CurrentDirectory(), {}, {}, {}, places};
+  BatchRun run{items, platform::CurrentDirectory(), {}, {}, {}, places,
+               CopyOptionWords(options), StartCopyNotes(!options.no_metadata)};
   for (const std::string& item : items) run.dropped.insert(PathKey(item, run.start_directory));
   run.taken_outputs = run.dropped;
   int status = 0;
@@ -201,8 +207,11 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
         std::cout << "Stopped: " << made << (made == 1 ? " copy" : " copies")
                   << " made; the rest got none." << std::endl;
       }
+      DropCopyNotes(run.notes);
       platform::EndAsStopped();
     }
   }
+  const std::string notice = FinishCopyNotes(run.notes);
+  if (!notice.empty()) std::cout << notice << std::endl;
   return status;
 }

@@ -226,13 +226,18 @@ class Sandbox:
         self.install_dir = os.path.join(self.home, ".local", "share", "pixshrink")
         self.work = os.path.join(self.root, "work")
         self.log = os.path.join(self.root, "calls.log")
+        # The system's temporary folder of every run: what a killed run
+        # leaves there goes with the sandbox.
+        self.temporary = os.path.join(self.root, "tmp")
         self.extra_path = None
         os.makedirs(self.install_dir)
         os.makedirs(self.work)
+        os.makedirs(self.temporary)
 
     def env(self):
         env = {k: v for k, v in os.environ.items() if k != "XDG_DATA_HOME"}
-        env.update(HOME=self.home, PIXSHRINK_TEST_RECORD=self.log, LC_ALL="C")
+        env.update(HOME=self.home, PIXSHRINK_TEST_RECORD=self.log, LC_ALL="C",
+                   TMPDIR=self.temporary)
         if self.extra_path:  # tools that a test puts before the system's
             env["PATH"] = self.extra_path + os.pathsep + env["PATH"]
         return env

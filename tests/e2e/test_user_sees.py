@@ -28,8 +28,11 @@ class HelpAndManual(E2ETestCase):
         self.assertIn(b"  --desktop-launcher --remove\n", short.stdout)
         self.assertNotIn(b"converting", short.stdout)
         self.box.install_recorders()
-        beside = self.box.pixshrink("-h", "x.png")  # not alone: an item like any other
+        beside = self.box.pixshrink("--", "-h", "x.png")  # after --: an item like any other
         self.assertEqual(beside.stdout.decode().count("converting: "), 2)
+        mixed = self.box.pixshrink("-h", "x.png")  # not alone, and not after --: a slip
+        self.assertEqual((mixed.returncode, mixed.stdout), (2, b""))
+        self.assertIn(b"-h stands alone", mixed.stderr)
 
     @unittest.skipUnless(shutil.which("man"), "needs man (man-db)")
     def test_the_manual_shows_the_examples_with_their_quotes(self):
@@ -302,7 +305,8 @@ class NamesAsGiven(E2ETestCase):
         self.box.install_adapter()
         make_image(self.box.path("-photo.png"), "400x300")
         make_image(self.box.path("-photo_800.jpg"), "1000x1000")
-        result = self.box.pixshrink("-photo.png", "-photo_800.jpg", "@missing.png", merged=True)
+        result = self.box.pixshrink("--", "-photo.png", "-photo_800.jpg", "@missing.png",
+                                    merged=True)
         self.assertEqual(result.returncode, 1)
         lines = [re.sub(r", [0-9.]+ (bytes|KB)$", ", SIZE", line)
                  for line in result.stdout.decode().splitlines()]

@@ -661,7 +661,7 @@ class HostileFilesOnWindows(unittest.TestCase):
                     with self.subTest(form=form, name=name):
                         item = {"absolute": "C:\\tricky\\" + name, "relative": name,
                                 "literal": "\\\\?\\C:\\tricky\\" + name}[form]
-                        status, out = wine(PIXSHRINK, item, cwd=folder)
+                        status, out = wine(PIXSHRINK, "--", item, cwd=folder)
                         self.assertEqual(status, 0, out)
                         copy = os.path.join(folder, name[:name.rfind(".")] + "_100.jpg")
                         self.assertEqual(identify(copy), expected[i], out)
