@@ -88,6 +88,20 @@ class Options(E2ETestCase):
                 self.assertEqual(folder_args, expected_folder[:4] + added + expected_folder[4:])
                 self.assertEqual(self.box.read_preferences(), b"640\nthumbs\n")
 
+    def test_the_example_in_the_help_makes_copies_for_an_upload_form_in_one_command(self):
+        help_text = self.pixshrink("--help").stdout.decode()
+        lines = help_text.splitlines()
+        asked = [i for i, line in enumerate(lines) if "up to 1 MB, without the place" in line]
+        self.assertEqual(len(asked), 1, help_text)
+        words = lines[asked[0] + 1].split()
+        self.assertEqual(words[0], "Pixshrink.exe")
+        os.makedirs(self.box.path("Holiday"))
+        result = self.pixshrink(*words[1:])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual([c["args"] for c in self.box.calls()], [
+            ["-format", "jpg", "-resize", "1920x1920", "-define", "jpeg:extent=1000000", "-strip",
+             "-path", "thumbs", "*.*"]])
+
     def test_a_bad_command_line_gets_one_line_status_2_and_nothing_made(self):
         cases = [  # arguments, the line
             (["--under", "0", "photo.png", "pics"],

@@ -44,6 +44,7 @@ class HelpAndManual(E2ETestCase):
         for example in ['pixshrink "holiday photo.jpg"',
                         'pixshrink *.png || echo "some images got no copy"',
                         "printf '2\\n640\\ny\\n4\\n' | pixshrink",
+                        "pixshrink --box 1920 --under 1MB --no-metadata Holiday/",
                         "pixshrink --desktop-launcher --remove"]:
             self.assertIn(example, lines)
         self.assertIn("pixshrink -h | --help | --version | --desktop-launcher [--remove]", lines)
@@ -132,11 +133,16 @@ class LauncherRemoval(E2ETestCase):
 
     def test_remove_is_an_option_only_after_desktop_launcher(self):
         self.box.install_recorders()
+        # Elsewhere it is a slip, said in one line; nothing is removed or made.
         for args in (["--remove"], ["--remove", "--desktop-launcher"],
                      ["--desktop-launcher", "--remove", "x.png"]):
             with self.subTest(args=args):
                 result = self.box.pixshrink(*args)
-                self.assertEqual(result.stdout.decode().count("converting: "), len(args))
+                self.assertEqual((result.returncode, result.stdout), (2, b""))
+                self.assertEqual(len(result.stderr.decode().splitlines()), 1, result.stderr)
+                self.assertEqual(self.box.calls(), [])
+        result = self.box.pixshrink("--", "--remove", "--desktop-launcher")  # files so named
+        self.assertEqual(result.stdout.decode().count("converting: "), 2)
 
 
 def resize(terminal, columns):
