@@ -70,13 +70,15 @@ int main(int argc, char* argv[]) {
   // The box of this run only: the settings file never hears of it.
   if (!command_line.options.box.empty()) preferences.OutputSize = command_line.options.box;
   const std::string bounding_box = BoundingBox(preferences.OutputSize);
-  std::vector<CopyPlace> places;
+  BatchReport report;
   const int status = ResizeDroppedItems(command_line.items, InstallDir, preferences, bounding_box,
-                                        command_line.options, &places);
+                                        command_line.options, &report);
   if (status != 0 && window_of_its_own) HoldForReading();
-  // The window closes at once: the desktop says what was made, and where.
-  if (status == 0 && window_of_its_own && !places.empty()) {
-    const FinishedNotice notice = NoticeOfCopies(places);
+  // The window closes at once: the desktop says what was made, and where,
+  // and what the closing line said (copies that show where they were taken).
+  if (status == 0 && window_of_its_own && !report.places.empty()) {
+    FinishedNotice notice = NoticeOfCopies(report.places);
+    if (!report.closing_notice.empty()) notice.body += "\n" + report.closing_notice;
     platform::ShowDesktopNotification(notice.summary, notice.body);
   }
   return status;

@@ -5,35 +5,9 @@ import os
 import shutil
 import signal
 import subprocess
-import sys
-import time
 import unittest
 
 from harness import PIXSHRINK, E2ETestCase, file_call, folder_call, wait_for
-
-# A stand-in that records its call as the harness's does, and also what it
-# found in PIXSHRINK_NOTES; it notes PIXSHRINK_TEST_GPS copies with a place,
-# as the adapter does, and with PIXSHRINK_TEST_HOLD it waits to be stopped.
-NOTING_TOOL = """#!{python}
-import json, os, stat, sys, time
-notes = os.environ.get("PIXSHRINK_NOTES")
-found = None
-if notes is not None:
-    info = os.lstat(notes)
-    found = {{"absolute": os.path.isabs(notes), "mode": stat.S_IMODE(info.st_mode),
-              "regular": stat.S_ISREG(info.st_mode), "size": info.st_size}}
-call = {{"tool": os.path.basename(sys.argv[0]), "args": sys.argv[1:], "notes": found}}
-with open(os.environ["PIXSHRINK_TEST_RECORD"], "a") as log:
-    log.write(json.dumps(call) + "\\n")
-if notes is not None and os.environ.get("PIXSHRINK_TEST_GPS"):
-    fd = os.open(notes, os.O_WRONLY | os.O_APPEND | os.O_NOFOLLOW)
-    os.write(fd, ("gps-copies %s\\n" % os.environ["PIXSHRINK_TEST_GPS"]).encode())
-    os.close(fd)
-hold = os.environ.get("PIXSHRINK_TEST_HOLD")
-if hold:
-    open(hold, "w").close()
-    time.sleep(60)
-"""
 
 NOTICE_ONE = "1 copy shows where it was taken (--no-metadata leaves that out).\n"
 NOTICE = "%d copies show where they were taken (--no-metadata leaves that out).\n"
@@ -42,11 +16,7 @@ NOTICE = "%d copies show where they were taken (--no-metadata leaves that out).\
 class Options(E2ETestCase):
     def setUp(self):
         super().setUp()
-        for tool in ("convert.exe", "mogrify.exe"):
-            path = os.path.join(self.box.install_dir, tool)
-            with open(path, "w") as f:
-                f.write(NOTING_TOOL.format(python=sys.executable))
-            os.chmod(path, 0o755)
+        self.box.install_noting_recorders()
         self.box.write_preferences(b"640\nthumbs\n")
         os.makedirs(self.box.path("pics"))
 

@@ -273,6 +273,20 @@ class DesktopNotification(E2ETestCase):
                                                                     self.box.work),
             "timeout": -1}])
 
+    def test_copies_that_show_a_place_are_told_to_the_desktop_too(self):
+        # The window closes at once: the notification is where the line is read.
+        self.box.install_noting_recorders()
+        self.start_service()
+        shown, status = self.run_in_window(
+            self.env(PIXSHRINK_STARTED_FROM="desktop", PIXSHRINK_TEST_GPS="1"),
+            self.box.path("photo.png"), "Holiday")
+        self.assertEqual(status, 0, shown)
+        notice = "2 copies show where they were taken (--no-metadata leaves that out)."
+        self.assertTrue(shown.endswith((notice + "\r\n").encode()), shown)
+        self.assertEqual([n["body"] for n in self.notifications()], [
+            "photo_800.jpg in %s\nHoliday/resized in %s\n%s" % (self.box.work, self.box.work,
+                                                               notice)])
+
     def test_never_from_a_terminal_or_a_script_nor_after_a_failure(self):
         self.start_service()
         cases = [  # environment, items, exit status
