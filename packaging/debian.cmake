@@ -50,14 +50,22 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/pixshrink.1.gz DESTINATION share/man
 # through each file manager's own actions.
 install(FILES dist/pixshrink.desktop DESTINATION share/applications)
 install(FILES dist/pixshrink.svg DESTINATION share/icons/hicolor/scalable/apps)
-install(FILES dist/file-managers/pixshrink-resize.desktop DESTINATION share/kio/servicemenus)
-install(FILES dist/file-managers/pixshrink-resize.nemo_action DESTINATION share/nemo/actions)
-install(FILES dist/file-managers/pixshrink-sendto.desktop DESTINATION share/Thunar/sendto)
+# Each entry twice: "Resize with Pixshrink", and beside it "... for sharing"
+# (copies to send: --box 1920 --under 1MB --no-metadata).
+install(FILES dist/file-managers/pixshrink-resize.desktop dist/file-managers/pixshrink-share.desktop
+        DESTINATION share/kio/servicemenus)
+install(FILES dist/file-managers/pixshrink-resize.nemo_action
+              dist/file-managers/pixshrink-share.nemo_action DESTINATION share/nemo/actions)
+install(FILES dist/file-managers/pixshrink-sendto.desktop
+              dist/file-managers/pixshrink-share-sendto.desktop DESTINATION share/Thunar/sendto)
 install(FILES dist/file-managers/pixshrink-resize-action.desktop
         DESTINATION share/file-manager/actions RENAME pixshrink-resize.desktop)
+install(FILES dist/file-managers/pixshrink-share-action.desktop
+        DESTINATION share/file-manager/actions RENAME pixshrink-share.desktop)
 # Nautilus and Caja read scripts from each user's folder only: pixshrink
-# --desktop-launcher links this one there.
-install(PROGRAMS "dist/file-managers/Resize with Pixshrink" DESTINATION share/pixshrink)
+# --desktop-launcher links these there.
+install(PROGRAMS "dist/file-managers/Resize with Pixshrink"
+                 "dist/file-managers/Resize with Pixshrink for sharing" DESTINATION share/pixshrink)
 
 set(PACKAGE_MAINTAINER "Pixshrink developers <pixshrink@example.org>" CACHE STRING
     "Maintainer of the Debian package")
@@ -88,7 +96,10 @@ for a folder it makes a subfolder of such copies. Drop images on its
 desktop launcher (pixshrink --desktop-launcher puts it there), choose
 Resize with Pixshrink in a file manager (Dolphin, Nemo, Thunar's Send To,
 PCManFM, Caja, Nautilus), or run pixshrink with the names; without names
-it shows a settings menu. It never becomes the program that opens images.
+it shows a settings menu. Resize with Pixshrink for sharing, beside it,
+makes copies to send: each under 1 MB, without the place where a photo was
+taken or other metadata (pixshrink --box, --under, --no-metadata). It
+never becomes the program that opens images.
 
 The image work is done by ImageMagick.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -2,6 +2,7 @@
 // posix.cpp beside windows.cpp. Everything else is portable code over strings.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,23 @@ std::string MakeOwnTemporaryFolder(std::string& error);
 
 // Removes that folder and whatever was left in it.
 void RemoveOwnTemporaryFolder(const std::string& folder);
+
+// A new, empty file of this process's own among the system's temporary
+// files (created exclusively, open to this user alone), for the commands it
+// runs to write notes in; its absolute path, or "" (and why) when none can be
+// made. Where a stop ends the program at once (Windows), the stop removes it;
+// elsewhere the caller removes it before EndAsStopped.
+std::string MakeOwnTemporaryFile(std::string& error);
+
+// Up to `most` bytes of that file ("" when it cannot be read).
+std::string ReadOwnTemporaryFile(const std::string& path, std::size_t most);
+
+// Removes that file.
+void RemoveOwnTemporaryFile(const std::string& path);
+
+// Sets the variable `name` to `value` for every command run from now on;
+// an empty `value` removes it, so that none comes from outside.
+void SetCommandsEnvironment(const std::string& name, const std::string& value);
 
 // Whether this run has a window of its own that closes as soon as it ends:
 // started from the desktop (its launcher, a file manager's action, or on

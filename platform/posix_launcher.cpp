@@ -79,8 +79,8 @@ bool IsOurLauncher(const std::string& text) {
   return text.compare(0, mark.size(), mark) == 0;
 }
 
-bool IsOurScriptLink(const std::string& target) {
-  const std::string tail = kScriptTail;
+bool IsOurScriptLink(const std::string& target, const std::string& name) {
+  const std::string tail = kScriptFolder + name;
   return target.size() > tail.size() &&
          target.compare(target.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -160,14 +160,19 @@ int PlaceDesktopLauncher() {
   if (stat(launcher.c_str(), &written) == 0) chmod(launcher.c_str(), written.st_mode | S_IXUSR);
   std::cout << "Desktop launcher: " << launcher << std::endl;
 
-  // The package's script, which Nautilus and Caja read only from each user's folder.
-  char* script = realpath((shipped + "/../.." + posix_launcher::kScriptTail).c_str(), nullptr);
-  if (script == nullptr) return 0;  // not from the package: no pixshrink command to run
-  const std::string script_path = script;
-  std::free(script);
-  const bool nautilus = LinkScript(script_path, places.nautilus_scripts, "Nautilus");
-  const bool caja = LinkScript(script_path, places.caja_scripts, "Caja");
-  return nautilus && caja ? 0 : 1;
+  // The package's scripts, which Nautilus and Caja read only from each user's folder.
+  bool linked = true;
+  for (const char* name : posix_launcher::kScriptNames) {
+    char* script =
+        realpath((shipped + "/../.." + posix_launcher::kScriptFolder + name).c_str(), nullptr);
+    if (script == nullptr) continue;  // not from the package: no pixshrink command to run
+    const std::string script_path = script;
+    std::free(script);
+    const bool nautilus = LinkScript(script_path, places.nautilus_scripts, "Nautilus");
+    const bool caja = LinkScript(script_path, places.caja_scripts, "Caja");
+    linked = linked && nautilus && caja;
+  }
+  return linked ? 0 : 1;
 }
 
 }  // namespace platform

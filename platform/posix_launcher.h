@@ -11,10 +11,12 @@ namespace posix_launcher {
 // --desktop-launcher --remove knows its own from a file of the user's.
 constexpr const char* kLauncherMark = "# Written by pixshrink --desktop-launcher.";
 
-// The name of the package's file-manager script, and the end of the path
-// that every link to it made by --desktop-launcher points at.
-constexpr const char* kScriptName = "Resize with Pixshrink";
-constexpr const char* kScriptTail = "/share/pixshrink/Resize with Pixshrink";
+// The names of the package's file-manager scripts (the usual copies, and
+// copies to send), and the folder, below the package's prefix, that every
+// link made by --desktop-launcher points into.
+constexpr const char* kScriptNames[] = {"Resize with Pixshrink",
+                                        "Resize with Pixshrink for sharing"};
+constexpr const char* kScriptFolder = "/share/pixshrink/";
 
 // Where --desktop-launcher puts things for the current user.
 struct LauncherPlaces {
@@ -27,8 +29,9 @@ LauncherPlaces CurrentLauncherPlaces();
 // Whether `text` (a file's first bytes) is a launcher written by --desktop-launcher.
 bool IsOurLauncher(const std::string& text);
 
-// Whether a link pointing at `target` is one that --desktop-launcher made.
-bool IsOurScriptLink(const std::string& target);
+// Whether a link named `name` pointing at `target` is one that
+// --desktop-launcher made.
+bool IsOurScriptLink(const std::string& target, const std::string& name);
 
 // One word of a desktop entry's Exec line: quoted and escaped as freedesktop's
 // desktop entry format asks ("%" as "%%"), then escaped for the key file.

@@ -48,11 +48,12 @@ std::string LinkTarget(const std::string& link) {
   return length < 0 ? std::string() : target.substr(0, static_cast<std::size_t>(length));
 }
 
-Removal RemoveScriptLink(const std::string& folder, const std::string& what) {
-  const std::string link = folder + "/" + posix_launcher::kScriptName;
+Removal RemoveScriptLink(const std::string& folder, const std::string& name,
+                         const std::string& what) {
+  const std::string link = folder + "/" + name;
   struct stat existing {};
   if (lstat(link.c_str(), &existing) != 0) return Removal::kNone;
-  if (!S_ISLNK(existing.st_mode) || !posix_launcher::IsOurScriptLink(LinkTarget(link))) {
+  if (!S_ISLNK(existing.st_mode) || !posix_launcher::IsOurScriptLink(LinkTarget(link), name)) {
     std::cout << what << ": " << link
               << " was not made by pixshrink --desktop-launcher; left as it is" << std::endl;
     return Removal::kKept;
@@ -70,12 +71,13 @@ Removal RemoveScriptLink(const std::string& folder, const std::string& what) {
 
 int RemoveDesktopLauncher() {
   const posix_launcher::LauncherPlaces places = posix_launcher::CurrentLauncherPlaces();
-  const Removal launcher = RemoveLauncher(places.launcher);
-  const Removal nautilus = RemoveScriptLink(places.nautilus_scripts, "Nautilus");
-  const Removal caja = RemoveScriptLink(places.caja_scripts, "Caja");
+  bool failed = RemoveLauncher(places.launcher) == Removal::kFailed;
   // What is left of a user's own is no failure; what could not go is.
-  const bool failed =
-      launcher == Removal::kFailed || nautilus == Removal::kFailed || caja == Removal::kFailed;
+  for (const char* name : posix_launcher::kScriptNames) {
+    failed = RemoveScriptLink(places.nautilus_scripts, name, "Nautilus") == Removal::kFailed ||
+             failed;
+    failed = RemoveScriptLink(places.caja_scripts, name, "Caja") == Removal::kFailed || failed;
+  }
   return failed ? 1 : 0;
 }
 

@@ -99,10 +99,17 @@ HANDLE NewJobEndingWithThisProcess() {
   return job;
 }
 
-// What the console handler must reach: the tool running now, and whether a
-// stop (Ctrl+C, Ctrl+Break, a closed window) came.
+// What the console handler must reach: the tool running now, whether a
+// stop (Ctrl+C, Ctrl+Break, a closed window) came, and the run's own
+// temporary file, which no stop may leave behind.
 std::atomic<HANDLE> running_tool{nullptr};
 std::atomic<bool> stop_came{false};
+wchar_t file_for_stop[MAX_PATH + 64] = {};
+std::atomic<bool> has_file_for_stop{false};
+
+void RemoveFileForStop() {
+  if (has_file_for_stop.exchange(false)) DeleteFileW(file_for_stop);
+}
 
 // The tool shares the console and gets the same event: it removes its
 // partial copies and ends, and Pixshrink ends after it, so the job never
@@ -114,13 +121,19 @@ BOOL WINAPI EndAfterTheTool(DWORD event) {
   const HANDLE tool = running_tool;
   if (tool != nullptr && event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
     WaitForSingleObject(tool, 4000);
+    RemoveFileForStop();
   }
+  if (tool == nullptr) RemoveFileForStop();
   return tool != nullptr ? TRUE : FALSE;  // between tools: the usual end at once
 }
 
-int StartAndWait(const std::wstring& file, std::wstring line) {
+bool StopHandlerInstalled() {
   static const bool handled = SetConsoleCtrlHandler(EndAfterTheTool, TRUE) != 0;
-  if (!handled) {
+  return handled;
+}
+
+int StartAndWait(const std::wstring& file, std::wstring line) {
+  if (!StopHandlerInstalled()) {
     std::fprintf(stderr, "SetConsoleCtrlHandler failed (Windows error %lu): a stop may leave a "
                  "partial copy to the next run.\n", GetLastError());
   }
@@ -147,7 +160,10 @@ int StartAndWait(const std::wstring& file, std::wstring line) {
   running_tool = nullptr;
   DWORD status = 1;
   GetExitCodeProcess(process.hProcess, &status);
-  if (stop_came) ExitProcess(STATUS_CONTROL_C_EXIT);
+  if (stop_came) {
+    RemoveFileForStop();
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+  }
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
   if (job != nullptr) CloseHandle(job);
@@ -155,6 +171,15 @@ int StartAndWait(const std::wstring& file, std::wstring line) {
 }
 
 }  // namespace
+
+bool RemoveWhenStopped(const std::wstring& path) {
+  has_file_for_stop = false;
+  if (path.empty() || path.size() >= MAX_PATH + 64) return path.empty();
+  path.copy(file_for_stop, path.size());
+  file_for_stop[path.size()] = L'\0';
+  has_file_for_stop = true;
+  return StopHandlerInstalled();
+}
 
 int RunCommand(const std::string& command_line) {
   std::cout.flush();

@@ -19,4 +19,8 @@ bool IsFolder(const std::wstring& path);
 // Whether the path's attributes say it is a file (not a folder).
 bool IsFile(const std::wstring& path);
 
+// Has a stop (Ctrl+C, a closed window) remove the file at `path` before the
+// program ends; "" for none. False when that cannot be arranged.
+bool RemoveWhenStopped(const std::wstring& path);
+
 }  // namespace platform

@@ -4,23 +4,13 @@
 #include <set>
 
 #include "../platform/platform.h"
+#include "batch_paths.h"
 #include "commands.h"
 #include "console_text.h"
 #include "copy_names.h"
+#include "copy_notes.h"
 
 namespace {
-
-// Names alone miss a dropped file reached another way (through a link to its
-// folder, or in another case on a disk that ignores case).
-bool IsDroppedFile(const std::string& path, const std::vector<std::string>& items) {
-  for (const std::string& item : items) {
-    if (platform::IsSameFile(path, item)) return true;
-  }
-  return false;
-}
-
-// Whether a file is at `path` (a file is the same file as itself only when it is there).
-bool CopyWasMade(const std::string& path) { return platform::IsSameFile(path, path); }
 
 // A file item done earlier in the run, and its copy ("" when it got none).
 struct FileDone {
@@ -36,25 +26,9 @@ struct BatchRun {
   std::set<std::string> taken_outputs;  // dropped and earlier items' copies
   std::vector<FileDone> files_done;
   std::vector<CopyPlace>* places;       // where copies went, when the caller asks
+  std::string option_words;             // what the run's options add to each command
+  CopyNotes notes;                      // what the tools tell of the copies
 };
-
-// `path` as the desktop is told of it: from the folder where the run began.
-std::string PlaceOf(const std::string& path, const std::string& start_directory) {
-  const bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\' ||
-                                          (path.size() >= 2 && path[1] == ':'));
-  return absolute ? path : start_directory + "/" + path;
-}
-
-std::string InFolder(std::string folder, const std::string& name) {
-  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-  return folder + "/" + name;
-}
-
-// A copy's path as the user named the item: without the "./" that the
-// command puts before a name ImageMagick would read as something else.
-std::string ShownCopy(const std::string& item, const std::string& copy) {
-  return EscapedForConsole(PlainImageMagickPath(item) == item ? copy : copy.substr(2));
-}
 
 // A folder item, entered: its subfolder of copies, then back to where the
 // run started, so that relative items mean what the user typed. Returns the
@@ -62,7 +36,8 @@ std::string ShownCopy(const std::string& item, const std::string& copy) {
 int ResizeFolderItem(BatchRun& run, const std::string& item, const std::string& install_dir,
                      const Preferences& preferences, const std::string& bounding_box) {
   platform::RunCommand(SubfolderCommand(preferences.OutputFolder));
-  const std::string command = FolderCommand(install_dir, bounding_box, preferences.OutputFolder);
+  const std::string command =
+      FolderCommand(install_dir, bounding_box, preferences.OutputFolder, run.option_words);
   const int status = platform::RunCommand(command);
   platform::ChangeDirectory(run.start_directory);
   if (run.places != nullptr) {
@@ -125,7 +100,8 @@ int ResizeFileItem(BatchRun& run, const std::string& item, const std::string& in
               << std::endl;
     return 1;
   }
-  const std::string command = FileCommandWithCopyPath(install_dir, item, output, bounding_box);
+  const std::string command =
+      FileCommandWithCopyPath(install_dir, item, output, bounding_box, run.option_words);
   const int status = platform::RunCommand(command);
   if (status != 0) {
     // No copy came (a video, a sidecar): its name stays free for a later item.
@@ -149,7 +125,7 @@ std::size_t CopiesOfFileItems(const BatchRun& run) {
 
 int ResizeDroppedItems(const std::vector<std::string>& items, const std::string& install_dir,
                        const Preferences& preferences, const std::string& bounding_box,
-                       std::vector<CopyPlace>* places) {
+                       const CopyOptions& options, BatchReport* report) {
   // Said once, before any folder is made for copies that cannot come.
   const std::string missing = platform::MissingImageMagick(install_dir);
   if (!missing.empty()) {
@@ -158,7 +134,9 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
   }
   // Ctrl+C lets the command under way say what it kept before the run ends.
   platform::WatchForStop();
-  BatchRun run{items, platform::CurrentDirectory(), {}, {}, {}, places};
+  BatchRun run{items, platform::CurrentDirectory(), {}, {}, {},
+               report != nullptr ? &report->places : nullptr,
+               CopyOptionWords(options), StartCopyNotes(!options.no_metadata)};
   for (const std::string& item : items) run.dropped.insert(PathKey(item, run.start_directory));
   run.taken_outputs = run.dropped;
   int status = 0;
@@ -201,8 +179,12 @@ int ResizeDroppedItems(const std::vector<std::string>& items, const std::string&
         std::cout << "Stopped: " << made << (made == 1 ? " copy" : " copies")
                   << " made; the rest got none." << std::endl;
       }
+      DropCopyNotes(run.notes);
       platform::EndAsStopped();
     }
   }
+  const std::string notice = FinishCopyNotes(run.notes);
+  if (!notice.empty()) std::cout << notice << std::endl;
+  if (report != nullptr) report->closing_notice = notice;
   return status;
 }

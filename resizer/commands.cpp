@@ -41,11 +41,19 @@ std::string FileCommand(const std::string& install_dir, const std::string& item,
                                  bounding_box);
 }
 
+std::string CopyOptionWords(const CopyOptions& options) {
+  std::string words;
+  if (options.most_bytes > 0) words += " -define jpeg:extent=" + std::to_string(options.most_bytes);
+  if (options.no_metadata) words += " -strip";
+  return words;
+}
+
 std::string FileCommandWithCopyPath(const std::string& install_dir, const std::string& item,
                                     const std::string& output_path,
-                                    const std::string& bounding_box) {
+                                    const std::string& bounding_box,
+                                    const std::string& option_words) {
   return install_dir + "convert.exe " + QuotedWord(PlainImageMagickPath(item)) +
-         " -filter catrom -resize " + bounding_box + " " +
+         " -filter catrom -resize " + bounding_box + option_words + " " +
          QuotedWord(DoubledPercentSigns(output_path));
 }
 
@@ -54,8 +62,8 @@ std::string SubfolderCommand(const std::string& output_folder) {
 }
 
 std::string FolderCommand(const std::string& install_dir, const std::string& bounding_box,
-                          const std::string& output_folder) {
-  return install_dir + "mogrify -format jpg -resize " + bounding_box + " -path " +
+                          const std::string& output_folder, const std::string& option_words) {
+  return install_dir + "mogrify -format jpg -resize " + bounding_box + option_words + " -path " +
          output_folder + " *.*";
 }
 

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "run_options.h"
+
 // A path as one quoted word: "text", with any quote in it doubled so the
 // interpreter gives the name back byte for byte.
 std::string QuotedWord(const std::string& text);
@@ -35,18 +37,25 @@ std::string ClaimOutputPath(const std::string& wanted, const std::string& direct
                             std::set<std::string>& taken,
                             const std::function<bool(const std::string&)>& held = nullptr);
 
+// What the options add after the box, the same in both commands:
+// " -define jpeg:extent=BYTES" for a size limit, then " -strip" for copies
+// without metadata; "" without options.
+std::string CopyOptionWords(const CopyOptions& options);
+
 // convert.exe "ITEM" -filter catrom -resize BOX "OUTPUT"
 std::string FileCommand(const std::string& install_dir, const std::string& item,
                         const std::string& output_size, const std::string& bounding_box);
 
 // The same, with the copy going to `output_path` (CopyPathAsCommandWrites's
-// name, or a distinct one when that is taken).
+// name, or a distinct one when that is taken), and CopyOptionWords after the box.
 std::string FileCommandWithCopyPath(const std::string& install_dir, const std::string& item,
-                                    const std::string& output_path, const std::string& bounding_box);
+                                    const std::string& output_path, const std::string& bounding_box,
+                                    const std::string& option_words = "");
 
 // mkdir FOLDER, run inside the dropped folder.
 std::string SubfolderCommand(const std::string& output_folder);
 
-// mogrify over every file of the dropped folder, into FOLDER.
+// mogrify over every file of the dropped folder, into FOLDER, with
+// CopyOptionWords after the box.
 std::string FolderCommand(const std::string& install_dir, const std::string& bounding_box,
-                          const std::string& output_folder);
+                          const std::string& output_folder, const std::string& option_words = "");

@@ -10,6 +10,7 @@
 #include "menu.h"
 #include "platform.h"
 #include "preferences.h"
+#include "run_options.h"
 #include "usage.h"
 
 namespace {
@@ -23,26 +24,18 @@ void HoldForReading() {
   platform::ReadKey(pending);
 }
 
-// --help (or -h), --version and --desktop-launcher, each only as the sole
-// argument, and --desktop-launcher --remove: a drop always hands over paths,
-// never such words. -1 for anything else.
-int RunOption(const std::vector<std::string>& arguments, const std::string& program) {
-  if (arguments.size() == 2 && arguments[0] == "--desktop-launcher" &&
-      arguments[1] == "--remove") {
-    return platform::RemoveDesktopLauncher();
+// A command line that cannot be run: one line that says why, and nothing
+// made. A window of its own (a shortcut with a slip in its options) stays
+// until it is read.
+int RefuseCommandLine(const std::string& program, const std::string& problem,
+                      bool window_of_its_own) {
+  std::cerr << program << ": " << problem << std::endl;
+  if (window_of_its_own) {
+    std::cout << "Press any key to close this window." << std::endl;
+    platform::PendingKey pending;
+    platform::ReadKey(pending);
   }
-  if (arguments.size() != 1) return -1;
-  const std::string& argument = arguments[0];
-  if (argument == "--help" || argument == "-h") {
-    std::cout << UsageText(program, platform::HostPath(PreferencesFile)) << std::flush;
-    return 0;
-  }
-  if (argument == "--version") {
-    std::cout << VersionText() << std::flush;
-    return 0;
-  }
-  if (argument == "--desktop-launcher") return platform::PlaceDesktopLauncher();
-  return -1;
+  return 2;
 }
 
 }  // namespace
@@ -51,19 +44,41 @@ int main(int argc, char* argv[]) {
   platform::OpenClosedStandardStreams();
   platform::UseUtf8Console();
   Preferences preferences = LoadPreferences();
-  const std::string bounding_box = BoundingBox(preferences.OutputSize);
   const bool window_of_its_own = platform::HasWindowOfItsOwn();
   if (window_of_its_own) platform::SetWindowTitle("Pixshrink");
   if (argc == 1) return RunSettingsMenu(preferences);
-  const std::vector<std::string> items = platform::Arguments(argc, argv);
-  const int option_status = RunOption(items, ProgramName(argc > 0 ? argv[0] : "pixshrink"));
-  if (option_status >= 0) return option_status;
-  std::vector<CopyPlace> places;
-  const int status = ResizeDroppedItems(items, InstallDir, preferences, bounding_box, &places);
+  const std::string program = ProgramName(argc > 0 ? argv[0] : "pixshrink");
+  const CommandLine command_line = ParseCommandLine(platform::Arguments(argc, argv), program);
+  switch (command_line.action) {
+    case CommandLineAction::kMenu:
+      return RunSettingsMenu(preferences);
+    case CommandLineAction::kHelp:
+      std::cout << UsageText(program, platform::HostPath(PreferencesFile)) << std::flush;
+      return 0;
+    case CommandLineAction::kVersion:
+      std::cout << VersionText() << std::flush;
+      return 0;
+    case CommandLineAction::kPlaceLauncher:
+      return platform::PlaceDesktopLauncher();
+    case CommandLineAction::kRemoveLauncher:
+      return platform::RemoveDesktopLauncher();
+    case CommandLineAction::kRefuse:
+      return RefuseCommandLine(program, command_line.problem, window_of_its_own);
+    case CommandLineAction::kResize:
+      break;
+  }
+  // The box of this run only: the settings file never hears of it.
+  if (!command_line.options.box.empty()) preferences.OutputSize = command_line.options.box;
+  const std::string bounding_box = BoundingBox(preferences.OutputSize);
+  BatchReport report;
+  const int status = ResizeDroppedItems(command_line.items, InstallDir, preferences, bounding_box,
+                                        command_line.options, &report);
   if (status != 0 && window_of_its_own) HoldForReading();
-  // The window closes at once: the desktop says what was made, and where.
-  if (status == 0 && window_of_its_own && !places.empty()) {
-    const FinishedNotice notice = NoticeOfCopies(places);
+  // The window closes at once: the desktop says what was made, and where,
+  // and what the closing line said (copies that show where they were taken).
+  if (status == 0 && window_of_its_own && !report.places.empty()) {
+    FinishedNotice notice = NoticeOfCopies(report.places);
+    if (!report.closing_notice.empty()) notice.body += "\n" + report.closing_notice;
     platform::ShowDesktopNotification(notice.summary, notice.body);
   }
   return status;

@@ -40,6 +40,30 @@ with open(os.environ["PIXSHRINK_TEST_RECORD"], "a") as log:
 print("[" + tool + " ran]", flush=True)
 """
 
+# A stand-in that records its call as the harness's does, and also what it
+# found in PIXSHRINK_NOTES; it notes PIXSHRINK_TEST_GPS copies with a place,
+# as the adapter does, and with PIXSHRINK_TEST_HOLD it waits to be stopped.
+NOTING_RECORDER = """#!{python}
+import json, os, stat, sys, time
+notes = os.environ.get("PIXSHRINK_NOTES")
+found = None
+if notes is not None:
+    info = os.lstat(notes)
+    found = {{"absolute": os.path.isabs(notes), "mode": stat.S_IMODE(info.st_mode),
+              "regular": stat.S_ISREG(info.st_mode), "size": info.st_size}}
+call = {{"tool": os.path.basename(sys.argv[0]), "args": sys.argv[1:], "notes": found}}
+with open(os.environ["PIXSHRINK_TEST_RECORD"], "a") as log:
+    log.write(json.dumps(call) + "\\n")
+if notes is not None and os.environ.get("PIXSHRINK_TEST_GPS"):
+    fd = os.open(notes, os.O_WRONLY | os.O_APPEND | os.O_NOFOLLOW)
+    os.write(fd, ("gps-copies %s\\n" % os.environ["PIXSHRINK_TEST_GPS"]).encode())
+    os.close(fd)
+hold = os.environ.get("PIXSHRINK_TEST_HOLD")
+if hold:
+    open(hold, "w").close()
+    time.sleep(60)
+"""
+
 
 def drive_terminal(env, cwd, args, act, columns=80):
     """Pixshrink on a real pseudo-terminal, as a terminal emulator starts it
@@ -226,13 +250,18 @@ class Sandbox:
         self.install_dir = os.path.join(self.home, ".local", "share", "pixshrink")
         self.work = os.path.join(self.root, "work")
         self.log = os.path.join(self.root, "calls.log")
+        # The system's temporary folder of every run: what a killed run
+        # leaves there goes with the sandbox.
+        self.temporary = os.path.join(self.root, "tmp")
         self.extra_path = None
         os.makedirs(self.install_dir)
         os.makedirs(self.work)
+        os.makedirs(self.temporary)
 
     def env(self):
         env = {k: v for k, v in os.environ.items() if k != "XDG_DATA_HOME"}
-        env.update(HOME=self.home, PIXSHRINK_TEST_RECORD=self.log, LC_ALL="C")
+        env.update(HOME=self.home, PIXSHRINK_TEST_RECORD=self.log, LC_ALL="C",
+                   TMPDIR=self.temporary)
         if self.extra_path:  # tools that a test puts before the system's
             env["PATH"] = self.extra_path + os.pathsep + env["PATH"]
         return env
@@ -242,6 +271,15 @@ class Sandbox:
             path = os.path.join(self.install_dir, tool)
             with open(path, "w") as f:
                 f.write(RECORDER.format(python=sys.executable))
+            os.chmod(path, 0o755)
+
+    def install_noting_recorders(self):
+        """Stand-ins that also note copies with a place, as the adapter does
+        (NOTING_RECORDER)."""
+        for tool in ("convert.exe", "mogrify.exe"):
+            path = os.path.join(self.install_dir, tool)
+            with open(path, "w") as f:
+                f.write(NOTING_RECORDER.format(python=sys.executable))
             os.chmod(path, 0o755)
 
     def install_adapter(self):

@@ -136,7 +136,7 @@ class ExitStatus(E2ETestCase):
             (["good.png", "missing.jpg", "album"], 1),
             (["mixed"], 1),  # notes.txt in it got no copy
             (["mixed", "good.png"], 1),
-            (["--help", "good.png"], 1),  # not alone: a file that is not there
+            (["./--help", "good.png"], 1),  # a file named so, that is not there
         ]
         for items, status in cases:
             with self.subTest(items=items):
@@ -186,7 +186,7 @@ class HostileNames(E2ETestCase):
         for name, _, _ in cases:
             if b"\\" not in name:
                 self.box.make_file(name.decode("latin-1"), data=b"source")
-        result = self.box.pixshrink(*[name for name, _, _ in cases])
+        result = self.box.pixshrink("--", *[name for name, _, _ in cases])
 
         self.assertEqual(result.returncode, 0)
         calls = self.box.calls()

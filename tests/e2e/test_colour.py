@@ -148,7 +148,7 @@ class ColourAndOrientation(E2ETestCase):
         for name in FIXTURES:
             with self.subTest(name):
                 self.check_copy(name, self.box.path(name.rsplit(".", 1)[0] + "_800.jpg"))
-        self.assertEqual([n for n in os.listdir(tempfile.gettempdir()) if n.startswith("pixshrink-")
+        self.assertEqual([n for n in os.listdir(self.box.temporary) if n.startswith("pixshrink-")
                           and n.endswith((".icc", ".exif"))], [])
 
     def test_a_folder_with_the_shipped_profiles(self):

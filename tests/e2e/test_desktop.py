@@ -247,6 +247,31 @@ class DesktopLauncherCommand(E2ETestCase):
         with open(caja) as f:
             self.assertEqual(f.read(), "#!/bin/sh\n# the user's own\n")
 
+    def test_links_the_script_for_sharing_beside_the_first_and_removes_both(self):
+        program = self.package_layout()
+        share = os.path.join(self.box.root, "usr", "share", "pixshrink")
+        shutil.copy2(os.path.join(os.path.dirname(__file__), "..", "..", "dist", "file-managers",
+                                  "Resize with Pixshrink for sharing"), share)
+        folders = [("Nautilus", os.path.join(self.box.home, ".local", "share", "nautilus",
+                                             "scripts")),
+                   ("Caja", os.path.join(self.box.home, ".config", "caja", "scripts"))]
+        links = [(what, os.path.join(folder, name))
+                 for name in ("Resize with Pixshrink", "Resize with Pixshrink for sharing")
+                 for what, folder in folders]
+        status, lines = self.place(program)
+        path, _ = self.launcher()
+        self.assertEqual((status, lines), (0, ["Desktop launcher: " + path] +
+                                           ["%s: %s" % link for link in links]))
+        for _, link in links:
+            self.assertEqual(os.readlink(link),
+                             os.path.realpath(os.path.join(share, os.path.basename(link))))
+        result = self.box.run(program, ["--desktop-launcher", "--remove"])
+        self.assertEqual((result.returncode, result.stdout.decode().splitlines()),
+                         (0, ["Desktop launcher removed: " + path] +
+                          ["%s script removed: %s" % link for link in links]))
+        for _, link in links:
+            self.assertFalse(os.path.lexists(link))
+
     def test_without_the_package_only_the_launcher_and_the_themes_icon(self):
         for name in ("Pixshrink.exe", "Shortcut to Pixshrink.exe.lnk", "convert.exe",
                      "mogrify.exe"):

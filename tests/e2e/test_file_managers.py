@@ -1,7 +1,7 @@
 """The menu entry and the "Resize with Pixshrink" actions of the file
-managers, checked with GLib, xdg-mime and desktop-file-validate, and run as
-each file manager runs them, with the built Pixshrink as the command
-`pixshrink`."""
+managers (and beside each, "Resize with Pixshrink for sharing"), checked
+with GLib, xdg-mime and desktop-file-validate, and run as each file manager
+runs them, with the built Pixshrink as the command `pixshrink`."""
 import configparser
 import fnmatch
 import os
@@ -11,7 +11,7 @@ import subprocess
 import time
 import unittest
 
-from harness import PIXSHRINK, E2ETestCase, dimensions, make_image
+from harness import PIXSHRINK, E2ETestCase, dimensions, file_call, folder_call, make_image
 
 SHIPPED_DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "dist")
 MENU_ENTRY = os.path.join(SHIPPED_DATA, "pixshrink.desktop")
@@ -107,7 +107,11 @@ class MenuEntry(E2ETestCase):
                   ("kio/servicemenus", os.path.join(FILE_MANAGERS, "pixshrink-resize.desktop")),
                   ("Thunar/sendto", os.path.join(FILE_MANAGERS, "pixshrink-sendto.desktop")),
                   ("file-manager/actions",
-                   os.path.join(FILE_MANAGERS, "pixshrink-resize-action.desktop"))]
+                   os.path.join(FILE_MANAGERS, "pixshrink-resize-action.desktop"))] + [
+                  (folder, os.path.join(FILE_MANAGERS, name)) for folder, name in (
+                      ("kio/servicemenus", "pixshrink-share.desktop"),
+                      ("Thunar/sendto", "pixshrink-share-sendto.desktop"),
+                      ("file-manager/actions", "pixshrink-share-action.desktop"))]
         for folder, source in places:
             os.makedirs(os.path.join(data, folder), exist_ok=True)
             shutil.copy(source, os.path.join(data, folder))
@@ -255,7 +259,8 @@ class ResizeActions(E2ETestCase):
                 self.run_selection([script] + self.selection, self.box.work, env)
                 self.assertEqual(self.started_in_terminal(),
                                  ["-T", "Pixshrink", "-e", "env",
-                                  "PIXSHRINK_STARTED_FROM=desktop", "pixshrink"] + self.selection)
+                                  "PIXSHRINK_STARTED_FROM=desktop", "pixshrink", "--"] +
+                                 self.selection)
                 self.assert_resized()
 
     def test_a_failure_is_the_status_of_the_action(self):
@@ -264,6 +269,115 @@ class ResizeActions(E2ETestCase):
         script = os.path.join(FILE_MANAGERS, "Resize with Pixshrink")
         self.run_selection([script] + self.selection, self.box.work, status=1)
         self.assert_resized()
+
+
+
+# Each first entry and the entry for sharing beside it, as its file manager
+# starts it: (first entry, sharing entry, how the names reach it).
+SHARING = [
+    ("pixshrink-resize.desktop", "pixshrink-share.desktop", "Dolphin"),
+    ("pixshrink-resize.nemo_action", "pixshrink-share.nemo_action", "Nemo"),
+    ("pixshrink-sendto.desktop", "pixshrink-share-sendto.desktop", "Thunar"),
+    ("pixshrink-resize-action.desktop", "pixshrink-share-action.desktop", "PCManFM and Caja"),
+    ("Resize with Pixshrink", "Resize with Pixshrink for sharing", "Nautilus and Caja scripts"),
+]
+SHARING_OPTIONS = ["--box", "1920", "--under", "1MB", "--no-metadata"]
+
+
+def entry_group(path):
+    """The group of a desktop entry or action that holds its Exec, and the
+    group that names it."""
+    entry = read_entry(path)
+    for name in entry.sections():
+        if "Exec" in entry[name]:
+            return entry[name]
+    raise AssertionError("no Exec in " + path)
+
+
+def settings_of(path):
+    """An entry's keys and values, but for those that name or describe it and its command."""
+    varying = ("Name", "Comment", "Tooltip", "Exec", "Actions", "Profiles")
+    return sorted((key, value) for group in read_entry(path).values()
+                  for key, value in group.items() if key not in varying)
+
+
+class SharingActions(E2ETestCase):
+    """"Resize with Pixshrink for sharing" stands beside every first entry,
+    alike but for its name and the options for copies to send. Stand-in
+    tools record the commands; a name that starts with "-" stays a name."""
+
+    def setUp(self):
+        super().setUp()
+        self.box.install_recorders()
+        self.env = env_with_the_command(self.box)
+        add_terminals(self.box, self.env)
+        self.selection = ["-dash.png", "photo.jpg", "album"]
+        for name in self.selection[:2]:
+            self.box.make_file(name)
+        os.makedirs(self.box.path("album"))
+
+    def started_words(self, kind, path, names):
+        """The words that `kind` starts for the selection `names`."""
+        if kind.endswith("scripts"):
+            return [path] + names
+        group = entry_group(path)
+        line = group["Exec"]
+        if kind in ("Nemo", "PCManFM and Caja"):  # each path in shell quotes, split as GLib does
+            return shlex.split(line.replace("%F", " ".join(shlex.quote(n) for n in names)))
+        words = expand_exec(line, names)
+        return ["xterm", "-e"] + words if kind == "Thunar" else words
+
+    def test_each_first_entry_has_one_for_sharing_beside_it(self):
+        for first, sharing, kind in SHARING:
+            with self.subTest(kind=kind):
+                first_path = os.path.join(FILE_MANAGERS, first)
+                sharing_path = os.path.join(FILE_MANAGERS, sharing)
+                if kind == "Thunar":
+                    check = subprocess.run(["desktop-file-validate", sharing_path],
+                                           capture_output=True, text=True)
+                    self.assertEqual((check.returncode, check.stdout), (0, ""))
+                if kind.endswith("scripts"):
+                    self.assertTrue(os.access(sharing_path, os.X_OK))
+                    with open(first_path) as f, open(sharing_path) as g:
+                        first_run, sharing_run = f.read().splitlines()[-1], g.read().splitlines()[-1]
+                else:
+                    first_group, sharing_group = entry_group(first_path), entry_group(sharing_path)
+                    self.assertEqual(first_group["Name"], "Resize with Pixshrink")
+                    self.assertEqual(sharing_group["Name"], "Resize with Pixshrink for sharing")
+                    # Alike but for the names, the texts and the command: the same
+                    # file types, icon, terminal and selection.
+                    self.assertEqual(settings_of(sharing_path), settings_of(first_path))
+                    first_run, sharing_run = first_group["Exec"], sharing_group["Exec"]
+                # The same command, with the options and the end of options before the names.
+                first_words = shlex.split(first_run)
+                command = first_words.index("pixshrink") + 1
+                self.assertEqual(shlex.split(sharing_run),
+                                 first_words[:command] + SHARING_OPTIONS + ["--"] +
+                                 [w for w in first_words[command:] if w != "--"])
+
+    def test_sharing_entries_make_copies_to_send(self):
+        for _, sharing, kind in SHARING:
+            with self.subTest(kind=kind):
+                if os.path.exists(self.box.log):
+                    os.remove(self.box.log)
+                scripts = kind.endswith("scripts")
+                # Scripts get the names as shown, in the folder shown; the others whole paths.
+                names = self.selection if scripts else [self.box.path(n) for n in self.selection]
+                argv = self.started_words(kind, os.path.join(FILE_MANAGERS, sharing), names)
+                result = subprocess.run(argv, cwd=self.box.work if scripts else "/", env=self.env,
+                                        stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                item = "./-dash.png" if scripts else names[0]
+                copy = ("./-dash" if scripts else self.box.path("-dash")) + "_1920.jpg"
+                photo = names[1]
+                added = ["-define", "jpeg:extent=1000000", "-strip"]
+                calls = [c["args"] for c in self.box.calls()]
+                self.assertEqual(calls, [
+                    file_call(item, copy, "1920x1920")[:5] + added + [copy],
+                    file_call(photo, photo[:-4] + "_1920.jpg", "1920x1920")[:5] + added +
+                    [photo[:-4] + "_1920.jpg"],
+                    folder_call("1920x1920")[:4] + added + folder_call("1920x1920")[4:]])
+                shutil.rmtree(self.box.path("album", "resized"))
 
 
 if __name__ == "__main__":

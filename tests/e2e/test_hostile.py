@@ -66,7 +66,7 @@ class HostileInput(E2ETestCase):
         before = snapshot(self.box.work)
 
         items = names + [long_item] + elsewhere
-        result = self.run_pixshrink(*items)
+        result = self.run_pixshrink("--", *items)  # -resize.png is a file after --
 
         self.assertEqual(result.stderr, b"")
         # Names reach the console as text: control characters and bytes that
@@ -274,7 +274,7 @@ class ImageMagickReadsOnlyTheFile(E2ETestCase):
             for i, name in enumerate(TRICKY_NAMES):
                 with self.subTest(form=form, name=name):
                     item = name if form == "relative" else os.path.join(album, name)
-                    result = self.pixshrink(item, cwd=album)
+                    result = self.pixshrink("--", item, cwd=album)  # "-write x.jpg" too
                     copy = os.path.join(album, name[:name.rfind(b".")] + b"_100.jpg")
                     self.assertEqual(dimensions(copy), tricky_size(i)[1], result.stderr)
                     os.remove(copy)

@@ -15,11 +15,17 @@ BUILD = os.environ.get("PIXSHRINK_BUILD") or os.path.join(DIST, "..")
 APT = ["apt-get", "-o", "DPkg::Lock::Timeout=600", "-y", "-q"]
 # What the package adds besides the shipped folder.
 SCRIPT = "/usr/share/pixshrink/Resize with Pixshrink"
+SHARING_SCRIPT = "/usr/share/pixshrink/Resize with Pixshrink for sharing"
 SYSTEM_FILES = ["/usr/bin/pixshrink", "/usr/share/applications/pixshrink.desktop",
                 "/usr/share/kio/servicemenus/pixshrink-resize.desktop",
                 "/usr/share/nemo/actions/pixshrink-resize.nemo_action",
                 "/usr/share/Thunar/sendto/pixshrink-sendto.desktop",
                 "/usr/share/file-manager/actions/pixshrink-resize.desktop",
+                # Beside each: "Resize with Pixshrink for sharing".
+                "/usr/share/kio/servicemenus/pixshrink-share.desktop",
+                "/usr/share/nemo/actions/pixshrink-share.nemo_action",
+                "/usr/share/Thunar/sendto/pixshrink-share-sendto.desktop",
+                "/usr/share/file-manager/actions/pixshrink-share.desktop", SHARING_SCRIPT,
                 "/usr/share/icons/hicolor/scalable/apps/pixshrink.svg",
                 "/usr/share/man/man1/pixshrink.1.gz", SCRIPT,
                 "/usr/share/doc/pixshrink/copyright"]
@@ -104,7 +110,8 @@ class DebianPackage(unittest.TestCase):
         """Folders and programs 0755, other files 0644, links as links."""
         listing = run(["dpkg-deb", "--contents", self.deb], check=True).stdout.splitlines()
         programs = {"/usr/lib/pixshrink/" + name for name in
-                    ("Pixshrink.exe", "installer", "convert.exe", "mogrify.exe")} | {SCRIPT}
+                    ("Pixshrink.exe", "installer", "convert.exe", "mogrify.exe")} | {
+                        SCRIPT, SHARING_SCRIPT}
         wrong = []
         for line in listing:
             mode, path = line.split()[0], listed_path(line)
@@ -176,8 +183,11 @@ class DebianPackage(unittest.TestCase):
         links = [os.path.join(home, ".local", "share", "nautilus", "scripts",
                               "Resize with Pixshrink"),
                  os.path.join(home, ".config", "caja", "scripts", "Resize with Pixshrink")]
+        sharing_links = [link + " for sharing" for link in links]
         self.assertEqual(out.splitlines(), ["Desktop launcher: " + launcher,
-                                            "Nautilus: " + links[0], "Caja: " + links[1]])
+                                            "Nautilus: " + links[0], "Caja: " + links[1],
+                                            "Nautilus: " + sharing_links[0],
+                                            "Caja: " + sharing_links[1]])
         with open(launcher) as f:
             entry = f.read()
         self.assertIn("\nExec=env PIXSHRINK_STARTED_FROM=desktop "
@@ -187,6 +197,8 @@ class DebianPackage(unittest.TestCase):
         self.assertTrue(os.stat(launcher).st_mode & 0o100)
         for link in links:
             self.assertEqual(os.readlink(link), SCRIPT)
+        for link in sharing_links:
+            self.assertEqual(os.readlink(link), SHARING_SCRIPT)
 
         result = run(APT + ["remove", "pixshrink"],
                      env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))

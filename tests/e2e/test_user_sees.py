@@ -28,8 +28,11 @@ class HelpAndManual(E2ETestCase):
         self.assertIn(b"  --desktop-launcher --remove\n", short.stdout)
         self.assertNotIn(b"converting", short.stdout)
         self.box.install_recorders()
-        beside = self.box.pixshrink("-h", "x.png")  # not alone: an item like any other
+        beside = self.box.pixshrink("--", "-h", "x.png")  # after --: an item like any other
         self.assertEqual(beside.stdout.decode().count("converting: "), 2)
+        mixed = self.box.pixshrink("-h", "x.png")  # not alone, and not after --: a slip
+        self.assertEqual((mixed.returncode, mixed.stdout), (2, b""))
+        self.assertIn(b"-h stands alone", mixed.stderr)
 
     @unittest.skipUnless(shutil.which("man"), "needs man (man-db)")
     def test_the_manual_shows_the_examples_with_their_quotes(self):
@@ -41,6 +44,7 @@ class HelpAndManual(E2ETestCase):
         for example in ['pixshrink "holiday photo.jpg"',
                         'pixshrink *.png || echo "some images got no copy"',
                         "printf '2\\n640\\ny\\n4\\n' | pixshrink",
+                        "pixshrink --box 1920 --under 1MB --no-metadata Holiday/",
                         "pixshrink --desktop-launcher --remove"]:
             self.assertIn(example, lines)
         self.assertIn("pixshrink -h | --help | --version | --desktop-launcher [--remove]", lines)
@@ -129,11 +133,16 @@ class LauncherRemoval(E2ETestCase):
 
     def test_remove_is_an_option_only_after_desktop_launcher(self):
         self.box.install_recorders()
+        # Elsewhere it is a slip, said in one line; nothing is removed or made.
         for args in (["--remove"], ["--remove", "--desktop-launcher"],
                      ["--desktop-launcher", "--remove", "x.png"]):
             with self.subTest(args=args):
                 result = self.box.pixshrink(*args)
-                self.assertEqual(result.stdout.decode().count("converting: "), len(args))
+                self.assertEqual((result.returncode, result.stdout), (2, b""))
+                self.assertEqual(len(result.stderr.decode().splitlines()), 1, result.stderr)
+                self.assertEqual(self.box.calls(), [])
+        result = self.box.pixshrink("--", "--remove", "--desktop-launcher")  # files so named
+        self.assertEqual(result.stdout.decode().count("converting: "), 2)
 
 
 def resize(terminal, columns):
@@ -264,6 +273,20 @@ class DesktopNotification(E2ETestCase):
                                                                     self.box.work),
             "timeout": -1}])
 
+    def test_copies_that_show_a_place_are_told_to_the_desktop_too(self):
+        # The window closes at once: the notification is where the line is read.
+        self.box.install_noting_recorders()
+        self.start_service()
+        shown, status = self.run_in_window(
+            self.env(PIXSHRINK_STARTED_FROM="desktop", PIXSHRINK_TEST_GPS="1"),
+            self.box.path("photo.png"), "Holiday")
+        self.assertEqual(status, 0, shown)
+        notice = "2 copies show where they were taken (--no-metadata leaves that out)."
+        self.assertTrue(shown.endswith((notice + "\r\n").encode()), shown)
+        self.assertEqual([n["body"] for n in self.notifications()], [
+            "photo_800.jpg in %s\nHoliday/resized in %s\n%s" % (self.box.work, self.box.work,
+                                                               notice)])
+
     def test_never_from_a_terminal_or_a_script_nor_after_a_failure(self):
         self.start_service()
         cases = [  # environment, items, exit status
@@ -302,7 +325,8 @@ class NamesAsGiven(E2ETestCase):
         self.box.install_adapter()
         make_image(self.box.path("-photo.png"), "400x300")
         make_image(self.box.path("-photo_800.jpg"), "1000x1000")
-        result = self.box.pixshrink("-photo.png", "-photo_800.jpg", "@missing.png", merged=True)
+        result = self.box.pixshrink("--", "-photo.png", "-photo_800.jpg", "@missing.png",
+                                    merged=True)
         self.assertEqual(result.returncode, 1)
         lines = [re.sub(r", [0-9.]+ (bytes|KB)$", ", SIZE", line)
                  for line in result.stdout.decode().splitlines()]

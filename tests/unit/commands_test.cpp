@@ -88,4 +88,38 @@ TEST(FolderCommands, UseTheOutputFolderSetting) {
             "C:\\PROGRA~1\\PIXSHR~1\\mogrify -format jpg -resize 640x640 -path thumbs *.*");
 }
 
+TEST(CopyOptionWords, FollowTheBoxInBothCommands) {
+  struct OptionCase {
+    CopyOptions options;
+    const char* file_command;
+    const char* folder_command;
+  };
+  const OptionCase cases[] = {
+      {{}, "C:\\PROGRA~1\\PIXSHR~1\\convert.exe \"C:\\p\\a.jpg\" -filter catrom -resize 800x800 "
+           "\"C:\\p\\a_800.jpg\"",
+       "C:\\PROGRA~1\\PIXSHR~1\\mogrify -format jpg -resize 800x800 -path resized *.*"},
+      {{"", 300000, false},
+       "C:\\PROGRA~1\\PIXSHR~1\\convert.exe \"C:\\p\\a.jpg\" -filter catrom -resize 800x800 "
+       "-define jpeg:extent=300000 \"C:\\p\\a_800.jpg\"",
+       "C:\\PROGRA~1\\PIXSHR~1\\mogrify -format jpg -resize 800x800 -define jpeg:extent=300000 "
+       "-path resized *.*"},
+      {{"", 0, true},
+       "C:\\PROGRA~1\\PIXSHR~1\\convert.exe \"C:\\p\\a.jpg\" -filter catrom -resize 800x800 "
+       "-strip \"C:\\p\\a_800.jpg\"",
+       "C:\\PROGRA~1\\PIXSHR~1\\mogrify -format jpg -resize 800x800 -strip -path resized *.*"},
+      {{"1920", 307200, true},
+       "C:\\PROGRA~1\\PIXSHR~1\\convert.exe \"C:\\p\\a.jpg\" -filter catrom -resize 800x800 "
+       "-define jpeg:extent=307200 -strip \"C:\\p\\a_800.jpg\"",
+       "C:\\PROGRA~1\\PIXSHR~1\\mogrify -format jpg -resize 800x800 -define jpeg:extent=307200 "
+       "-strip -path resized *.*"},
+  };
+  for (const OptionCase& c : cases) {
+    const std::string words = CopyOptionWords(c.options);
+    EXPECT_EQ(FileCommandWithCopyPath(InstallDir, "C:\\p\\a.jpg", "C:\\p\\a_800.jpg", "800x800",
+                                      words),
+              c.file_command);
+    EXPECT_EQ(FolderCommand(InstallDir, "800x800", "resized", words), c.folder_command);
+  }
+}
+
 }  // namespace

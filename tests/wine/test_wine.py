@@ -353,6 +353,58 @@ class UnderWine(unittest.TestCase):
         self.assertTrue(calls[1][2].endswith("-resize 640x640 -path thumbs *.*"), calls)
         self.assertTrue(os.path.isdir(host("C:\\pics\\dir\\thumbs")))
 
+    def sharing_folder(self):
+        """C:\\sharing with photo.jpg and dir, gone with the test."""
+        os.makedirs(host("C:\\sharing\\dir"))
+        self.addCleanup(shutil.rmtree, host("C:\\sharing"), True)
+
+    def test_options_before_the_dropped_paths_are_in_every_command(self):
+        # A shortcut's target with options: the dropped paths come after them.
+        root = "Z:" + PREFIX["root"].replace("/", "\\")
+        self.sharing_folder()
+        with preferences(b"640\r\nthumbs\r\n"), recording_tools():
+            status, out = wine(PIXSHRINK, "--under", "300KB", "--no-metadata",
+                               "C:\\sharing\\photo.jpg", "C:\\sharing\\dir")
+            calls = recorded_calls()
+            self.assertEqual((status, out), (0, "converting: C:\\sharing\\photo.jpg\n"
+                                                "[convert.exe ran]\n"
+                                                "converting: C:\\sharing\\dir\n[mogrify.exe ran]\n"))
+            self.assertEqual(calls, [
+                ("convert.exe", root,
+                 'C:\\PROGRA~1\\PIXSHR~1\\convert.exe "C:\\sharing\\photo.jpg" -filter catrom '
+                 '-resize 640x640 -define jpeg:extent=300000 -strip "C:\\sharing\\photo_640.jpg"'),
+                ("mogrify.exe", "C:\\sharing\\dir",
+                 "C:\\PROGRA~1\\PIXSHR~1\\mogrify -format jpg -resize 640x640 "
+                 "-define jpeg:extent=300000 -strip -path thumbs *.*")])
+            status, out = wine(PIXSHRINK, "--box", "1920", "C:\\sharing\\photo.jpg")
+            self.assertEqual(status, 0, out)
+            self.assertEqual(recorded_calls()[0][2].split(" ", 2)[2],
+                             '-filter catrom -resize 1920x1920 "C:\\sharing\\photo_1920.jpg"')
+            # A wrong option: one line, status 2, nothing run.
+            status, out = wine(PIXSHRINK, "--under", "12XB", "C:\\sharing\\dir")
+            self.assertEqual((status, recorded_calls()), (2, []))
+            self.assertEqual(out, "Pixshrink.exe: --under 12XB: the size is a number with KB, MB, "
+                                  "KiB or MiB, or a number of bytes, such as 300KB or 1.5MB\n")
+
+    def test_copies_that_show_a_place_are_said_once_and_the_notes_file_goes(self):
+        _, temporary = wine("cmd", "/c", "echo %TEMP%")
+        temporary = host(temporary.strip())
+        self.assertTrue(os.path.isdir(temporary), temporary)
+        self.sharing_folder()
+        cases = [  # options, the run's last line
+            ([], "2 copies show where they were taken (--no-metadata leaves that out)."),
+            (["--no-metadata"], "[mogrify.exe ran]"),
+        ]
+        for options, last in cases:
+            with self.subTest(options=options), recording_tools():
+                status, out = wine(PIXSHRINK, *options, "C:\\sharing\\photo.jpg",
+                                   "C:\\sharing\\dir", env={"PIXSHRINK_TEST_GPS": "1"})
+                recorded_calls()
+                self.assertEqual(status, 0, out)
+                self.assertEqual(out.splitlines()[-1], last, out)
+                self.assertEqual([n for n in os.listdir(temporary)
+                                  if n.startswith("pixshrink-notes-")], [])
+
     def test_settings_menu_in_a_terminal(self):
         tmux = ["tmux", "-L", "pixshrink-wine-%d" % os.getpid()]
         env_words = " ".join("%s='%s'" % (k, PREFIX["env"][k]) for k in (
@@ -661,7 +713,7 @@ class HostileFilesOnWindows(unittest.TestCase):
                     with self.subTest(form=form, name=name):
                         item = {"absolute": "C:\\tricky\\" + name, "relative": name,
                                 "literal": "\\\\?\\C:\\tricky\\" + name}[form]
-                        status, out = wine(PIXSHRINK, item, cwd=folder)
+                        status, out = wine(PIXSHRINK, "--", item, cwd=folder)
                         self.assertEqual(status, 0, out)
                         copy = os.path.join(folder, name[:name.rfind(".")] + "_100.jpg")
                         self.assertEqual(identify(copy), expected[i], out)
