@@ -518,11 +518,9 @@ class UnderWine(unittest.TestCase):
             "clip.MOV": (b"\0\0\0\x14ftypqt  \0\0\2\0qt  " + bytes(64), "a video, not an image"),
             "IMG_0003.CR2": (b"II*\0\x10\0\0\0CR\x02\0" + bytes(4000),
                              "a camera raw file that the ImageMagick here cannot read"),
-            # ImageMagick 7 says NoDecodeDelegateForThisImageFormat, or DelegateFailed
-            # when the helper program it would hand the file to is missing.
+            # Bytes that name no reader the adapter allows: a document is no image.
             "thing.xyz": (bytes(range(1, 256)) * 8, "not an image"),
-            "report.docx": (b"PK\x03\x04" + bytes(range(256)) * 8,
-                            "a format that the ImageMagick here cannot read"),
+            "report.docx": (b"PK\x03\x04" + bytes(range(256)) * 8, "not an image"),
             "broken.bmp": (b"BM" + bytes(range(7, 256)) * 8, "damaged or unreadable image"),
             "empty.png": (b"", "empty file"),
         }
