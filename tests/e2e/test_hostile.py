@@ -247,8 +247,7 @@ class ImageMagickReadsOnlyTheFile(E2ETestCase):
         super().setUp()
         self.box.install_adapter()
         self.box.write_preferences(b"100\nresized\n")
-        self.temporary = os.path.join(self.box.root, "tmp")
-        os.makedirs(self.temporary)
+        self.temporary = self.box.temporary
 
     def env(self, path=None):
         env = self.box.env()

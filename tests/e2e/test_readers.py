@@ -145,8 +145,7 @@ class ReadersFromBytes(E2ETestCase):
         super().setUp()
         self.box.install_adapter()
         self.box.write_preferences(b"100\nresized\n")
-        self.temporary = os.path.join(self.box.root, "tmp")
-        os.makedirs(self.temporary)
+        self.temporary = self.box.temporary
         self.outside = os.path.join(self.box.root, "outside")
         os.makedirs(self.outside)
         # A program of the test's own: it leaves a file when anything runs it.
