@@ -331,10 +331,11 @@ class MenuEntryInATerminal(DesktopCase):
         self.assertEqual(launch.wait(60), 0)
         # The programs started, in order: a terminal, and in it Pixshrink, no shell between.
         with open(os.path.join(self.box.root, "trace")) as f:
+            # GLib's own starter (gio-launch-desktop, GLib 2.84 on) runs no shell either.
             started = [line for line in f if "execve(" in line and "= 0" in line
-                       and "/gio\"" not in line]
-        self.assertIn('xterm", "-e", "env", "PIXSHRINK_STARTED_FROM=desktop", "pixshrink"]',
-                      started[0])
+                       and "/gio\"" not in line and "/gio-launch-desktop\"" not in line]
+        self.assertRegex(started[0], r'(xterm|x-terminal-emulator)", "-e", "env", '
+                                     r'"PIXSHRINK_STARTED_FROM=desktop", "pixshrink"\]')
         self.assertTrue(all("/bin/sh" not in line and "bash" not in line for line in started),
                         started)
 
