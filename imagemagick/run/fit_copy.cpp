@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "batch_messages.h"
+#include "copy_geometry.h"
+#include "image_limits.h"
 #include "copy_arguments.h"
 #include "copy_facts.h"
 #include "failure_reason.h"
@@ -19,6 +21,20 @@ int QualityOf(const fs::path& jpeg) {
   std::ifstream in(jpeg, std::ios::binary);
   const std::optional<int> quality = in ? JpegQuality(in) : std::nullopt;
   return quality.value_or(0);
+}
+
+bool LikelyOverLimit(const fs::path& source, const CopyRecipe& recipe, std::uintmax_t limit) {
+  const double factor = recipe.reader == "JPEG" ? 1.0 : recipe.reader == "HEIC" ? 2.0 : 0.0;
+  if (factor == 0.0) return false;
+  std::ifstream in(source, std::ios::binary);
+  const std::optional<Box> size = in ? ImageDimensions(in) : std::nullopt;
+  std::error_code error;
+  const std::uintmax_t bytes = fs::file_size(source, error);
+  if (!size || error) return false;
+  const Box copy = recipe.exact_size ? recipe.size : FitInBox(size->width, size->height, recipe.size);
+  return CopyLikelyOver(bytes, static_cast<double>(size->width) * static_cast<double>(size->height),
+                        static_cast<double>(copy.width) * static_cast<double>(copy.height), factor,
+                        limit);
 }
 
 namespace {

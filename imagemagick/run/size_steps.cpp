@@ -30,6 +30,16 @@ std::size_t StepAfterMiss(const std::vector<Box>& steps, std::size_t tried, std:
   return std::min(next, steps.size());
 }
 
+bool CopyLikelyOver(std::uintmax_t source_bytes, double source_pixels, double copy_pixels,
+                    double bytes_factor, std::uintmax_t limit) {
+  if (source_pixels <= 0 || copy_pixels <= 0) return false;
+  const double ratio = copy_pixels / source_pixels;
+  // An enlarged copy holds about its source's detail, no more.
+  const double estimate =
+      static_cast<double>(source_bytes) * bytes_factor * (ratio < 1 ? 1.5 * ratio : 1.0);
+  return estimate > static_cast<double>(limit);
+}
+
 std::string LimitText(std::uintmax_t bytes) {
   std::string text = HumanSize(bytes);
   // "1.0 MB" reads as more exact than it is.
