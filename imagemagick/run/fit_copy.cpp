@@ -4,8 +4,6 @@
 #include <optional>
 
 #include "batch_messages.h"
-#include "copy_geometry.h"
-#include "image_limits.h"
 #include "copy_arguments.h"
 #include "copy_facts.h"
 #include "failure_reason.h"
@@ -21,20 +19,6 @@ int QualityOf(const fs::path& jpeg) {
   std::ifstream in(jpeg, std::ios::binary);
   const std::optional<int> quality = in ? JpegQuality(in) : std::nullopt;
   return quality.value_or(0);
-}
-
-bool LikelyOverLimit(const fs::path& source, const CopyRecipe& recipe, std::uintmax_t limit) {
-  const double factor = recipe.reader == "JPEG" ? 1.0 : recipe.reader == "HEIC" ? 2.0 : 0.0;
-  if (factor == 0.0) return false;
-  std::ifstream in(source, std::ios::binary);
-  const std::optional<Box> size = in ? ImageDimensions(in) : std::nullopt;
-  std::error_code error;
-  const std::uintmax_t bytes = fs::file_size(source, error);
-  if (!size || error) return false;
-  const Box copy = recipe.exact_size ? recipe.size : FitInBox(size->width, size->height, recipe.size);
-  return CopyLikelyOver(bytes, static_cast<double>(size->width) * static_cast<double>(size->height),
-                        static_cast<double>(copy.width) * static_cast<double>(copy.height), factor,
-                        limit);
 }
 
 namespace {
@@ -72,8 +56,8 @@ std::string RunProblem(const adapter_os::ToolRun& run, int seconds) {
   return not_running.empty() ? FailureReason(run.errors, 1) : not_running;
 }
 
-class Search {
- public:
+// One search: what every run of it needs.
+struct Search {
   Search(const std::vector<std::string>& imagemagick, const CopyRecipe& recipe,
          std::uintmax_t limit, const adapter_os::HeldFolder& folder, const fs::path& source,
          TemporaryNames& names)
@@ -114,7 +98,6 @@ class Search {
   TemporaryNames& names_;
   const int seconds_ = SecondsPerSource();
 
- private:
   adapter_os::TimeLimit Limit() const { return adapter_os::TimeLimit{seconds_}; }
 };
 

@@ -33,10 +33,5 @@ FittedCopy FitUnderLimit(const std::vector<std::string>& imagemagick, const Copy
                          const std::filesystem::path& source, TemporaryNames& names,
                          adapter_os::PartialCopy& copy);
 
-// Whether the copy of `source` by `recipe` is likely over `limit` as made
-// (CopyLikelyOver); false for formats it cannot judge.
-bool LikelyOverLimit(const std::filesystem::path& source, const CopyRecipe& recipe,
-                     std::uintmax_t limit);
-
 // What the adapter reads of a JPEG it wrote: its quality, 0 when unknown.
 int QualityOf(const std::filesystem::path& jpeg);

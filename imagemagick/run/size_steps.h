@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "copy_arguments.h"
 #include "tool_arguments.h"
 
 // Below this JPEG quality a copy shows blocks in smooth areas and rings at
@@ -37,6 +39,11 @@ std::size_t StepAfterMiss(const std::vector<Box>& steps, std::size_t tried,
 // JPEG's (HEIC about half). A wrong guess costs time, never the copy.
 bool CopyLikelyOver(std::uintmax_t source_bytes, double source_pixels, double copy_pixels,
                     double bytes_factor, std::uintmax_t limit);
+
+// Whether the copy of `source` by `recipe` is likely over `limit` as made
+// (CopyLikelyOver, JPEG and HEIC); false for formats it cannot judge.
+bool LikelyOverLimit(const std::filesystem::path& source, const CopyRecipe& recipe,
+                     std::uintmax_t limit);
 
 // The limit as a console line says it: "300 KB", "1 MB", "1.5 MB".
 std::string LimitText(std::uintmax_t bytes);
