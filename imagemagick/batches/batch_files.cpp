@@ -20,6 +20,7 @@ bool CopyVouchedFor(const BatchFiles& files, std::size_t i, const std::string& s
 }
 
 bool CreateBatchFiles(const std::vector<CopyJob>& jobs, const std::vector<std::size_t>& batch,
+                      const std::vector<CopyRecipe>& recipes,
                       const adapter_os::HeldFolder& folder, TemporaryNames& names,
                       BatchFiles& files) {
   // What ImageMagick prints and records is the run's own, beside no copy.
@@ -37,13 +38,22 @@ bool CreateBatchFiles(const std::vector<CopyJob>& jobs, const std::vector<std::s
     if (record.empty()) break;
     files.records.push_back(record);
     files.record_names.push_back(adapter_os::PathText(fs::absolute(record)));
+    adapter_os::PartialCopy fitted;
+    if (recipes[job].fit_limit > 0 &&
+        !NewPartialCopy(names, folder, jobs[job].source, fitted).empty()) {
+      break;
+    }
+    files.fitted_outputs.push_back(fitted.IsOpen() ? fitted.WrittenAs() : "");
+    files.fitted.push_back(std::move(fitted));
   }
-  bool plain = files.records.size() == batch.size();
+  bool plain = files.fitted.size() == batch.size();
   for (std::size_t i = 0; plain && i < files.outputs.size(); ++i) {
-    plain = IsPlainOutputName(files.outputs[i]) && IsPlainOutputName(files.record_names[i]);
+    plain = IsPlainOutputName(files.outputs[i]) && IsPlainOutputName(files.record_names[i]) &&
+            IsPlainOutputName(files.fitted_outputs[i]);
   }
   if (!plain) {
     files.copies.clear();  // each removed as it goes
+    files.fitted.clear();
     RemoveFiles(files.records);
     RemoveFiles({files.printed});
   }

@@ -20,12 +20,16 @@ struct BatchFiles {
   std::vector<std::string> outputs;  // the copies as ImageMagick is given them
   std::vector<std::filesystem::path> records;
   std::vector<std::string> record_names;  // as ImageMagick is given them
+  // Per job: the copy fitted under the size limit, for a recipe with a fit_limit.
+  std::vector<adapter_os::PartialCopy> fitted;
+  std::vector<std::string> fitted_outputs;  // empty for the others
 };
 
 // Creates the batch's files for `batch` (indexes into `jobs`), the copies in
 // `folder`; false, with none left behind, when a name cannot be had or
 // ImageMagick would not write to it as it stands.
 bool CreateBatchFiles(const std::vector<CopyJob>& jobs, const std::vector<std::size_t>& batch,
+                      const std::vector<CopyRecipe>& recipes,
                       const adapter_os::HeldFolder& folder, TemporaryNames& names,
                       BatchFiles& files);
 

@@ -14,6 +14,8 @@ std::size_t FittingCount(const std::vector<std::string>& imagemagick,
     std::size_t group =
         96 + 2 * adapter_os::PathText(std::filesystem::absolute(jobs[job].target, ignored)).size();
     for (const std::string& word : CopyArguments(recipes[job])) group += word.size() + 3;
+    // The fitted copy beside it: its name and the words that write it.
+    if (recipes[job].fit_limit > 0) group += 128 + group / 2;
     if (count > 0 && length + group > longest) break;
     length += group;
     ++count;

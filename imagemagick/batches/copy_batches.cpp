@@ -9,6 +9,7 @@
 #include "copy_arguments.h"
 #include "copy_watch.h"
 #include "fit_copy.h"
+#include "size_steps.h"
 #include "os.h"
 #include "time_limit.h"
 
@@ -49,6 +50,16 @@ BatchRunReport ReportOfRun(const adapter_os::ToolRun& run, const std::vector<Cop
   return report;
 }
 
+// Whether `fitted` holds a whole copy under `limit` at a quality no lower
+// than the floor (made by the batch, so vouched for with the usual copy).
+bool FitsWell(const adapter_os::PartialCopy& fitted, std::uintmax_t limit) {
+  if (!fitted.IsOpen()) return false;
+  std::error_code error;
+  const std::uintmax_t bytes = std::filesystem::file_size(fitted.ReadAs(), error);
+  return !error && bytes > 0 && bytes <= limit && IsWholeJpeg(fitted.ReadAs()) &&
+         QualityOf(fitted.ReadAs()) >= kQualityFloor;
+}
+
 // One ImageMagick process for `batch` (indexes into `jobs`).
 BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vector<CopyJob>& jobs,
                      const std::vector<CopyRecipe>& all_recipes,
@@ -58,7 +69,7 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
   BatchResult result;
   BatchFiles files;
   // Where the folder's name leads elsewhere now, each goes alone to be told so.
-  if (!folder.StillNamed() || !CreateBatchFiles(jobs, batch, folder, names, files)) {
+  if (!folder.StillNamed() || !CreateBatchFiles(jobs, batch, all_recipes, folder, names, files)) {
     result.alone = batch;
     return result;
   }
@@ -81,8 +92,13 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
     const int seconds = SecondsPerSource();
     std::vector<const adapter_os::PartialCopy*> copies;
     for (const adapter_os::PartialCopy& copy : files.copies) copies.push_back(&copy);
+    for (const adapter_os::PartialCopy& copy : files.fitted) {
+      if (copy.IsOpen()) copies.push_back(&copy);
+    }
     run = adapter_os::RunWithOutputFile(
-        ImageMagickRun(imagemagick, BatchArguments(recipes, files.outputs, files.record_names),
+        ImageMagickRun(imagemagick,
+                       BatchArguments(recipes, files.outputs, files.record_names,
+                                      files.fitted_outputs),
                        recipes.size()),
         files.printed, adapter_os::TimeLimit{seconds, &watch.Made()}, copies);
   }
@@ -97,7 +113,11 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
     std::error_code error;
     const std::uintmax_t bytes =
         keep[i] && size_limit > 0 ? fs::file_size(files.copies[i].ReadAs(), error) : 0;
-    if (bytes > size_limit) {
+    if (bytes > size_limit && FitsWell(files.fitted[i], size_limit)) {
+      // Fitted by the same run, from the same image.
+      placed[i] =
+          files.fitted[i].PutInPlace(adapter_os::PathText(jobs[batch[i]].target.filename())).empty();
+    } else if (bytes > size_limit) {
       // Settled as made: it is made anew, to fit, by itself.
       over[i] = UsualCopy{bytes, QualityOf(files.copies[i].ReadAs())};
       placed[i] = true;
@@ -106,6 +126,7 @@ BatchResult RunBatch(const std::vector<std::string>& imagemagick, const std::vec
           files.copies[i].PutInPlace(adapter_os::PathText(jobs[batch[i]].target.filename())).empty();
     }
     files.copies[i].Remove();  // when it is still partial
+    files.fitted[i].Remove();
   }
   const BatchDecisions decisions = DecideBatch(report, placed);
   for (const std::size_t i : decisions.made) {
@@ -133,6 +154,11 @@ void MakeCopies(const std::vector<std::string>& imagemagick, const std::vector<C
   std::vector<std::size_t> alone;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     recipes.push_back(RecipeFor(fs::absolute(jobs[i].source), box, filter, sharing.strip));
+    // Where the copy will likely be over the limit, the batch fits it too:
+    // from the image in hand, without decoding the source again.
+    if (sharing.size_limit > 0 && LikelyOverLimit(jobs[i].source, recipes[i], sharing.size_limit)) {
+      recipes[i].fit_limit = sharing.size_limit;
+    }
     // Sources with a trouble found beforehand are left to a single run,
     // which names it without starting ImageMagick.
     std::error_code error;

@@ -129,7 +129,8 @@ std::string BatchRecord(std::size_t index, const std::string& source) {
 
 std::vector<std::string> BatchArguments(const std::vector<CopyRecipe>& recipes,
                                         const std::vector<std::string>& outputs,
-                                        const std::vector<std::string>& records) {
+                                        const std::vector<std::string>& records,
+                                        const std::vector<std::string>& fitted) {
   std::vector<std::string> args = OneThread();
   bool decode_size_set = false;
   for (std::size_t i = 0; i < recipes.size(); ++i) {
@@ -143,6 +144,13 @@ std::vector<std::string> BatchArguments(const std::vector<CopyRecipe>& recipes,
     group.insert(group.end(), {"-set", "pixshrink-record", BatchRecord(i, "%i"), "-format",
                                "%[pixshrink-record]", "-write", "info:" + records[i], "-write",
                                "jpg:" + outputs[i]});
+    if (recipes[i].fit_limit > 0 && i < fitted.size() && !fitted[i].empty()) {
+      // Settings hold for the rest of the run: each is taken back at once.
+      group.insert(group.end(), {"-sampling-factor", kFittedSampling, "-define",
+                                 "jpeg:extent=" + std::to_string(recipes[i].fit_limit), "-write",
+                                 "jpg:" + fitted[i], "+define", "jpeg:extent",
+                                 "+sampling-factor"});
+    }
     // The last image stays for the final output, which needs one.
     if (i + 1 < recipes.size()) group.push_back("+delete");
     group.push_back(")");

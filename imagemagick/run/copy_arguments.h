@@ -20,6 +20,7 @@ struct CopyRecipe {
   std::string reader;               // ImageMagick's reader for it ("JPEG"); empty: its own pick
   std::shared_ptr<ScratchFiles> own_name;  // holds the link that `source` names, if any
   long box_reduction = 1;           // read whole, then reduced this many times, see copy_geometry.h
+  std::uintmax_t fit_limit = 0;     // in a batch, a copy fitted under this limit is written too
 };
 
 // How ImageMagick reads exactly the file at `absolute_path`, one frame
@@ -56,10 +57,13 @@ std::vector<std::string> StepArguments(const std::string& intermediate, const st
 // applies them to the next image it reads, so a copy by itself proves
 // nothing; the record of the image it was made of does. A source read as one
 // frame is followed by a placeholder that takes the steps when the source
-// fails, so that the next sources are not shifted.
+// fails, so that the next sources are not shifted. A recipe with a
+// fit_limit has its copy also written to fitted[K] under that limit, as
+// FittedCopyArguments makes it, from the same image.
 std::vector<std::string> BatchArguments(const std::vector<CopyRecipe>& recipes,
                                         const std::vector<std::string>& outputs,
-                                        const std::vector<std::string>& records);
+                                        const std::vector<std::string>& records,
+                                        const std::vector<std::string>& fitted = {});
 
 // What a batch writes into the record file of `recipes[index]` when its copy
 // was made of its source: "\x1e" INDEX TAB SOURCE "\x1f".

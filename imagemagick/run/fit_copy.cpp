@@ -56,8 +56,8 @@ std::string RunProblem(const adapter_os::ToolRun& run, int seconds) {
   return not_running.empty() ? FailureReason(run.errors, 1) : not_running;
 }
 
-class Search {
- public:
+// One search: what every run of it needs.
+struct Search {
   Search(const std::vector<std::string>& imagemagick, const CopyRecipe& recipe,
          std::uintmax_t limit, const adapter_os::HeldFolder& folder, const fs::path& source,
          TemporaryNames& names)
@@ -98,7 +98,6 @@ class Search {
   TemporaryNames& names_;
   const int seconds_ = SecondsPerSource();
 
- private:
   adapter_os::TimeLimit Limit() const { return adapter_os::TimeLimit{seconds_}; }
 };
 

@@ -125,6 +125,22 @@ TEST(StepAfterMiss, NeverPassesAStepThatMayFit) {
   EXPECT_EQ(StepAfterMiss(steps, steps.size() - 1, 2000, 1000), steps.size());
 }
 
+TEST(CopyLikelyOver, JudgedFromTheSourcesBytesPerPixel) {
+  const double twelve = 4000.0 * 3000;
+  const double copy = 800.0 * 600;
+  // A sharp 12 MP JPEG of 5.4 MB: its 800-pixel copy came to 435 KB.
+  EXPECT_TRUE(CopyLikelyOver(5400000, twelve, copy, 1.0, 300000));
+  // A smooth one of 2.6 MB: 140 KB.
+  EXPECT_FALSE(CopyLikelyOver(2600000, twelve, copy, 1.0, 300000));
+  EXPECT_TRUE(CopyLikelyOver(2600000, twelve, copy, 1.0, 100000));
+  // HEIC takes about half a JPEG's bytes.
+  EXPECT_TRUE(CopyLikelyOver(2700000, twelve, copy, 2.0, 300000));
+  // Enlarged: about the source's own bytes.
+  EXPECT_FALSE(CopyLikelyOver(20000, 320.0 * 240, copy, 1.0, 30000));
+  EXPECT_TRUE(CopyLikelyOver(40000, 320.0 * 240, copy, 1.0, 30000));
+  EXPECT_FALSE(CopyLikelyOver(40000, 0, copy, 1.0, 30000));
+}
+
 TEST(LimitText, AsTheConsoleSaysIt) {
   EXPECT_EQ(LimitText(300000), "300 KB");
   EXPECT_EQ(LimitText(1000000), "1 MB");

@@ -290,6 +290,40 @@ TEST(CopyArguments, StepsOnlyForWhatTheSourceNeeds) {
   EXPECT_EQ(Steps(heif, false), (std::vector<std::string>{
       "/p/a.jpg[0]", "+profile", "exif", "-profile", "APP1:/t/x.exif", "-profile", "ICC:/t/x.icc",
       "-background", "#FFFFFF", "-alpha", "remove", "-resize", "800x533"}));
+
+  // Stripped: the pixels to sRGB by their own profile first, every profile
+  // and comment gone after, and the mark set after that (see Steps).
+  SourceSteps stripped;
+  stripped.strip = true;
+  stripped.strip_srgb_profile = "/t/sRGB.icc";
+  EXPECT_EQ(Steps(stripped, false), (std::vector<std::string>{
+      "/p/a.jpg[0]", "-background", "#FFFFFF", "-alpha", "remove", "-resize", "800x533",
+      "-profile", "ICC:/t/sRGB.icc", "-strip"}));
+  cmyk.srgb_profile = "/s/sRGB.icc";
+  cmyk.strip = true;
+  const std::vector<std::string> cmyk_stripped = Steps(cmyk, false);
+  EXPECT_EQ(std::vector<std::string>(cmyk_stripped.end() - 3, cmyk_stripped.end()),
+            (std::vector<std::string>{"-profile", "ICC:/s/sRGB.icc", "-strip"}));
+}
+
+TEST(FittedCopyArguments, TheSearchAfterTheCopyIsWholeAndItsImageKept) {
+  const CopyRecipe recipe{"/p/a.jpg", std::nullopt, "", Box{800, 533}, false, {}, {}, {}};
+  const std::vector<std::string> usual = CopyArguments(recipe);
+  const std::vector<std::string> fitted = FittedCopyArguments(recipe, 300000, "/t/i.jpg");
+  // The copy's own steps, its mark included, unchanged; its image kept at
+  // quality 100 before the search, which then starts from the top again.
+  EXPECT_EQ(std::vector<std::string>(fitted.begin(), fitted.begin() + usual.size() - 1),
+            std::vector<std::string>(usual.begin(), usual.end() - 1));
+  EXPECT_EQ(std::vector<std::string>(fitted.begin() + usual.size() - 1, fitted.end()),
+            (std::vector<std::string>{"-quality", "100", "-write", "jpg:/t/i.jpg", "+quality",
+                                      "-sampling-factor", "2x2", "-define",
+                                      "jpeg:extent=300000", "jpg:-"}));
+  EXPECT_EQ(FittedCopyArguments(recipe, 1000, "").size(), usual.size() + 4);
+  EXPECT_EQ(StepArguments("/t/i%.jpg", "catrom", Box{720, 480}, 85, 100000),
+            (std::vector<std::string>{"-limit", "thread", "1", "JPEG:/t/i%%.jpg[0]", "-filter",
+                                      "catrom", "-resize", "720x480!", "-sampling-factor", "2x2",
+                                      "-quality", "85", "-define", "jpeg:extent=100000",
+                                      "jpg:-"}));
 }
 
 TEST(SourceStepsOf, CmykProfilesAsFoundAndOnlyForCmyk) {

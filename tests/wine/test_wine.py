@@ -1280,6 +1280,49 @@ class OnAWindowsHost(unittest.TestCase):
         self.assertEqual([n for top, _, names in os.walk(host("C:\\users")) for n in names
                           if n.startswith("pixshrink-") and n.endswith((".icc", ".exif"))], [])
 
+    def test_copies_for_sharing_under_a_limit_without_metadata(self):
+        """The adapter's commands as Pixshrink composes them for --under and
+        --no-metadata, with ImageMagick 7 for Windows: the copy under the
+        limit and stripped but for its mark; without -strip, the copies with
+        a GPS position counted into the notes file, which is never created."""
+        folder = host("C:\\sharing")
+        os.makedirs(os.path.join(folder, "card"))
+        photo = os.path.join(folder, "beach.jpg")
+        colour.run("convert", "-size", "500x375", "-seed", "5", "plasma:fractal", "-attenuate",
+                   "1.5", "+noise", "Gaussian", "-resize", "2000x1500!", "-quality", "92", photo)
+        colour.run("exiftool", "-q", "-overwrite_original", *colour.EXIF, "-XMP-dc:Creator=Ann",
+                   photo)
+        shutil.copy(photo, os.path.join(folder, "card"))
+        status, out = wine(INSTALL + "convert.exe", "C:\\sharing\\beach.jpg", "-filter", "catrom",
+                           "-resize", "800x800", "-define", "jpeg:extent=100000", "-strip",
+                           "C:\\sharing\\beach_800.jpg")
+        self.assertEqual(status, 0, out)
+        self.assertRegex(out, r"^C:\\sharing\\beach_800\.jpg: 800x600, \d+ KB "
+                              r"\(quality \d+, to stay under 100 KB\)\n$")
+        copy = os.path.join(folder, "beach_800.jpg")
+        self.assertLessEqual(os.path.getsize(copy), 100000)
+        tags = colour.exif(copy, "Make", "GPSLatitude", "Creator", "Comment")
+        self.assertEqual(tags, {"Comment": "Resized copy by Pixshrink"})
+
+        notes = host("C:\\notes.txt")
+        open(notes, "w").close()
+        self.addCleanup(os.remove, notes)
+        status, out = wine(INSTALL + "mogrify.exe", "-format", "jpg", "-resize", "800x800",
+                           "-define", "jpeg:extent=30000", "-path", "resized", "*.*",
+                           cwd=os.path.join(folder, "card"),
+                           env={"PIXSHRINK_NOTES": "C:\\notes.txt"})
+        self.assertEqual(status, 0, out)
+        self.assertRegex(out, r"1 copy in card.resized, each under 30 KB \(")
+        self.assertLessEqual(os.path.getsize(os.path.join(folder, "card", "resized", "beach.jpg")),
+                             30000)
+        with open(notes) as f:
+            self.assertEqual(f.read(), "gps-copies 1\n")
+        status, out = wine(INSTALL + "convert.exe", "C:\\sharing\\beach.jpg", "-filter", "catrom",
+                           "-resize", "800x800", "C:\\sharing\\beach_800.jpg",
+                           env={"PIXSHRINK_NOTES": "C:\\missing.txt"})
+        self.assertEqual(status, 0, out)
+        self.assertFalse(os.path.exists(host("C:\\missing.txt")))
+
 
 if __name__ == "__main__":
     unittest.main()
