@@ -405,6 +405,48 @@ class UnderWine(unittest.TestCase):
                 self.assertEqual([n for n in os.listdir(temporary)
                                   if n.startswith("pixshrink-notes-")], [])
 
+    def test_copies_for_sharing_with_imagemagick_for_windows(self):
+        folder = host("C:\\sharing-real")
+        self.addCleanup(shutil.rmtree, folder, True)
+        os.makedirs(os.path.join(folder, "album"))
+        # Fine detail, as a sharp photo has: its usual copy is over 300 KB.
+        detail = os.path.join(folder, "detail.png")
+        subprocess.run(["convert", "-size", "1000x750", "-seed", "5", "plasma:fractal",
+                        "-attenuate", "1.5", "+noise", "Gaussian", detail], check=True)
+        photos = ["photo.jpg", os.path.join("album", "a.jpg"), os.path.join("album", "b.jpg")]
+        for name in photos:
+            path = os.path.join(folder, name)
+            subprocess.run(["convert", detail, "-quality", "92", path], check=True)
+            subprocess.run(["exiftool", "-q", "-overwrite_original", "-Make=TestCam",
+                            "-GPSLatitude=48.85", "-GPSLatitudeRef=N", "-GPSLongitude=2.35",
+                            "-GPSLongitudeRef=E", path], check=True)
+        os.remove(detail)
+
+        def shown_in(copy, *tags):
+            return subprocess.run(["exiftool", "-s", "-s", "-s"] + ["-" + t for t in tags] +
+                                  [copy], capture_output=True, text=True, check=True).stdout
+
+        status, out = wine(PIXSHRINK, "--under", "300KB", "--no-metadata",
+                           "C:\\sharing-real\\photo.jpg", "C:\\sharing-real\\album")
+        self.assertEqual(status, 0, out)
+        copies = [os.path.join(folder, "photo_800.jpg")] + [
+            os.path.join(folder, "album", "resized", n) for n in ("a.jpg", "b.jpg")]
+        for copy in copies:
+            self.assertEqual(identify(copy), "JPEG 800x600", out)
+            self.assertLessEqual(os.path.getsize(copy), 300000, copy)
+            self.assertGreater(os.path.getsize(copy), 200000, copy)  # not needlessly small
+            self.assertEqual(shown_in(copy, "GPSLatitude", "GPSLongitude", "Make"), "", copy)
+        self.assertIn(", to stay under 300 KB)\n", out)
+        self.assertIn("2 copies in C:\\sharing-real\\album\\resized, each under 300 KB", out)
+        self.assertNotIn("taken", out)
+
+        # Kept, the place is said once, at the end.
+        status, out = wine(PIXSHRINK, "--under", "300KB", "C:\\sharing-real\\photo.jpg")
+        self.assertEqual(status, 0, out)
+        self.assertNotEqual(shown_in(copies[0], "GPSLatitude"), "")
+        self.assertEqual(out.splitlines()[-1],
+                         "1 copy shows where it was taken (--no-metadata leaves that out).")
+
     def test_settings_menu_in_a_terminal(self):
         tmux = ["tmux", "-L", "pixshrink-wine-%d" % os.getpid()]
         env_words = " ".join("%s='%s'" % (k, PREFIX["env"][k]) for k in (
