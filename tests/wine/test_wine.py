@@ -107,6 +107,17 @@ def wine(*args, cwd=None, env=None, input=None):
     return result.returncode, result.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
+def notes_folder():
+    """The user's %TEMP%, where Pixshrink makes its notes file."""
+    _, temporary = wine("cmd", "/c", "echo %TEMP%")
+    return host(temporary.strip())
+
+
+def notes_files():
+    """The names of Pixshrink's notes files there."""
+    return {name for name in os.listdir(notes_folder()) if name.startswith("pixshrink-notes-")}
+
+
 def files_under(folder):
     return sorted(os.path.relpath(os.path.join(top, name), folder)
                   for top, _, names in os.walk(folder) for name in names)
@@ -387,9 +398,7 @@ class UnderWine(unittest.TestCase):
                                   "KiB or MiB, or a number of bytes, such as 300KB or 1.5MB\n")
 
     def test_copies_that_show_a_place_are_said_once_and_the_notes_file_goes(self):
-        _, temporary = wine("cmd", "/c", "echo %TEMP%")
-        temporary = host(temporary.strip())
-        self.assertTrue(os.path.isdir(temporary), temporary)
+        before = notes_files()  # a run killed by an earlier test leaves its own
         self.sharing_folder()
         cases = [  # options, the run's last line
             ([], "2 copies show where they were taken (--no-metadata leaves that out)."),
@@ -402,8 +411,7 @@ class UnderWine(unittest.TestCase):
                 recorded_calls()
                 self.assertEqual(status, 0, out)
                 self.assertEqual(out.splitlines()[-1], last, out)
-                self.assertEqual([n for n in os.listdir(temporary)
-                                  if n.startswith("pixshrink-notes-")], [])
+                self.assertEqual(notes_files(), before)
 
     def test_copies_for_sharing_with_imagemagick_for_windows(self):
         folder = host("C:\\sharing-real")
@@ -1113,10 +1121,14 @@ class OnAWindowsHost(unittest.TestCase):
         make_image(os.path.join(folder, "p0.jpg"), "1600x1200", "-seed", "3", "plasma:fractal")
         for i in range(1, 40):
             shutil.copy(os.path.join(folder, "p0.jpg"), os.path.join(folder, "p%d.jpg" % i))
+        notes_before = notes_files()
         pixshrink = subprocess.Popen(["wine", PIXSHRINK, "C:\\killed"], cwd=PREFIX["root"],
                                      env=PREFIX["env"], stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(pixshrink.wait)
+        # Nothing removes the notes file of a program killed outright: the test does.
+        self.addCleanup(lambda: [os.remove(os.path.join(notes_folder(), name))
+                                 for name in notes_files() - notes_before])
 
         def ours(word):
             """The processes of this prefix whose command line holds `word`."""
