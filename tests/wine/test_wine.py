@@ -445,7 +445,7 @@ class UnderWine(unittest.TestCase):
             self.assertGreater(os.path.getsize(copy), 200000, copy)  # not needlessly small
             self.assertEqual(shown_in(copy, "GPSLatitude", "GPSLongitude", "Make"), "", copy)
         self.assertIn(", to stay under 300 KB)\n", out)
-        self.assertIn("2 copies in C:\\sharing-real\\album\\resized, each under 300 KB", out)
+        self.assertIn("2 copies in album\\resized, each under 300 KB (", out)
         self.assertNotIn("taken", out)
 
         # Kept, the place is said once, at the end.
