@@ -13,8 +13,8 @@ namespace platform {
 
 std::string MakeOwnTemporaryFile(std::string& error) {
   const char* temporary = std::getenv("TMPDIR");
-  std::string pattern = std::string(temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp") +
-                        "/pixshrink-notes-XXXXXX";
+  const bool usable = temporary != nullptr && temporary[0] == '/';
+  std::string pattern = std::string(usable ? temporary : "/tmp") + "/pixshrink-notes-XXXXXX";
   // mkstemp creates it exclusively, with mode 0600.
   const int fd = mkstemp(pattern.data());
   if (fd < 0) {

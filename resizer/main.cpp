@@ -51,7 +51,9 @@ int main(int argc, char* argv[]) {
   const CommandLine command_line = ParseCommandLine(platform::Arguments(argc, argv), program);
   switch (command_line.action) {
     case CommandLineAction::kMenu:
-      return RunSettingsMenu(preferences);
+      // No arguments, not even the program's name (argc 0, which the menu
+      // test above misses): batch mode with no items, which does nothing.
+      return 0;
     case CommandLineAction::kHelp:
       std::cout << UsageText(program, platform::HostPath(PreferencesFile)) << std::flush;
       return 0;

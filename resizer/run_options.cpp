@@ -56,7 +56,9 @@ std::string UnderProblem(const std::string& value, std::uint64_t& bytes) {
 
 // The words that do something of their own and so cannot go with others.
 std::string StandAloneProblem(const std::string& word) {
-  if (word == "--desktop-launcher") return "--desktop-launcher stands alone, or with --remove after it";
+  if (word == "--desktop-launcher") {
+    return "--desktop-launcher stands alone, or with --remove after it";
+  }
   if (word == "--remove") return "--remove goes only right after --desktop-launcher";
   return word + " stands alone, without files or options (for a file of that name, write ./" +
          word + ")";
@@ -87,8 +89,9 @@ std::string TakeOption(const std::vector<std::string>& arguments, std::size_t& i
            " --help; for a file of that name, write ./" + shown + ")";
   }
   if (!inline_value && i + 1 == arguments.size()) {
-    return name == "--box" ? "--box needs a value: a whole number from 1 to 65535, such as --box 1920"
-                           : "--under needs a value: a size such as --under 300KB or --under 1MB";
+    return name == "--box"
+               ? "--box needs a value: a whole number from 1 to 65535, such as --box 1920"
+               : "--under needs a value: a size such as --under 300KB or --under 1MB";
   }
   const std::string value = inline_value ? word.substr(equals + 1) : arguments[++i];
   const std::string as_given = EscapedForConsole(inline_value ? word : name + " " + value);
@@ -126,7 +129,8 @@ std::uint64_t UnderOption(const std::string& value) {
   return bytes;
 }
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const std::string& program) {
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                             const std::string& program) {
   CommandLine line;
   if (arguments.empty()) return line;
   // Each alone, as always: a drop never hands over such words.

@@ -252,7 +252,7 @@ class Sandbox:
         self.log = os.path.join(self.root, "calls.log")
         # The system's temporary folder of every run: what a killed run
         # leaves there goes with the sandbox.
-        self.temporary = os.path.join(self.root, "tmp")
+        self.temporary = os.path.join(self.root, "tmpdir")
         self.extra_path = None
         os.makedirs(self.install_dir)
         os.makedirs(self.work)

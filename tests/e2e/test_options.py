@@ -7,7 +7,8 @@ import signal
 import subprocess
 import unittest
 
-from harness import PIXSHRINK, E2ETestCase, file_call, folder_call, wait_for
+from harness import (PIXSHRINK, E2ETestCase, dimensions, file_call, folder_call,
+                     make_image, wait_for)
 
 NOTICE_ONE = "1 copy shows where it was taken (--no-metadata leaves that out).\n"
 NOTICE = "%d copies show where they were taken (--no-metadata leaves that out).\n"
@@ -170,6 +171,25 @@ class Options(E2ETestCase):
         self.assertEqual(run.returncode, -signal.SIGINT)
         self.assertNotIn(b"taken", out)
         self.assertEqual(os.listdir(self.box.temporary), [])
+
+
+
+class BoxWithTheAdapter(E2ETestCase):
+    def test_the_box_of_one_run_with_imagemagick_leaves_the_settings_as_they_were(self):
+        self.box.install_adapter()
+        self.box.write_preferences(b"640\nthumbs\n")
+        before = os.stat(self.box.preferences_path())
+        make_image(self.box.path("photo.png"), "400x200")
+        make_image(self.box.path("album", "wide.png"), "200x400")
+        result = self.box.pixshrink("--box", "300", "photo.png", "album")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(dimensions(self.box.path("photo_300.jpg")), "JPEG 300x150")
+        self.assertEqual(dimensions(self.box.path("album", "thumbs", "wide.jpg")), "JPEG 150x300")
+        self.assertFalse(os.path.exists(self.box.path("photo_640.jpg")))
+        self.assertEqual(self.box.read_preferences(), b"640\nthumbs\n")
+        after = os.stat(self.box.preferences_path())
+        self.assertEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
+        self.assertIn(b"photo_300.jpg: 300x150, ", result.stdout)
 
 
 if __name__ == "__main__":

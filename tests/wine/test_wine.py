@@ -107,6 +107,17 @@ def wine(*args, cwd=None, env=None, input=None):
     return result.returncode, result.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
+def notes_folder():
+    """The user's %TEMP%, where Pixshrink makes its notes file."""
+    _, temporary = wine("cmd", "/c", "echo %TEMP%")
+    return host(temporary.strip())
+
+
+def notes_files():
+    """The names of Pixshrink's notes files there."""
+    return {name for name in os.listdir(notes_folder()) if name.startswith("pixshrink-notes-")}
+
+
 def files_under(folder):
     return sorted(os.path.relpath(os.path.join(top, name), folder)
                   for top, _, names in os.walk(folder) for name in names)
@@ -387,9 +398,7 @@ class UnderWine(unittest.TestCase):
                                   "KiB or MiB, or a number of bytes, such as 300KB or 1.5MB\n")
 
     def test_copies_that_show_a_place_are_said_once_and_the_notes_file_goes(self):
-        _, temporary = wine("cmd", "/c", "echo %TEMP%")
-        temporary = host(temporary.strip())
-        self.assertTrue(os.path.isdir(temporary), temporary)
+        before = notes_files()  # a run killed by an earlier test leaves its own
         self.sharing_folder()
         cases = [  # options, the run's last line
             ([], "2 copies show where they were taken (--no-metadata leaves that out)."),
@@ -402,8 +411,49 @@ class UnderWine(unittest.TestCase):
                 recorded_calls()
                 self.assertEqual(status, 0, out)
                 self.assertEqual(out.splitlines()[-1], last, out)
-                self.assertEqual([n for n in os.listdir(temporary)
-                                  if n.startswith("pixshrink-notes-")], [])
+                self.assertEqual(notes_files(), before)
+
+    def test_copies_for_sharing_with_imagemagick_for_windows(self):
+        folder = host("C:\\sharing-real")
+        self.addCleanup(shutil.rmtree, folder, True)
+        os.makedirs(os.path.join(folder, "album"))
+        # Fine detail, as a sharp photo has: its usual copy is over 300 KB.
+        detail = os.path.join(folder, "detail.png")
+        subprocess.run(["convert", "-size", "1000x750", "-seed", "5", "plasma:fractal",
+                        "-attenuate", "1.5", "+noise", "Gaussian", detail], check=True)
+        photos = ["photo.jpg", os.path.join("album", "a.jpg"), os.path.join("album", "b.jpg")]
+        for name in photos:
+            path = os.path.join(folder, name)
+            subprocess.run(["convert", detail, "-quality", "92", path], check=True)
+            subprocess.run(["exiftool", "-q", "-overwrite_original", "-Make=TestCam",
+                            "-GPSLatitude=48.85", "-GPSLatitudeRef=N", "-GPSLongitude=2.35",
+                            "-GPSLongitudeRef=E", path], check=True)
+        os.remove(detail)
+
+        def shown_in(copy, *tags):
+            return subprocess.run(["exiftool", "-s", "-s", "-s"] + ["-" + t for t in tags] +
+                                  [copy], capture_output=True, text=True, check=True).stdout
+
+        status, out = wine(PIXSHRINK, "--under", "300KB", "--no-metadata",
+                           "C:\\sharing-real\\photo.jpg", "C:\\sharing-real\\album")
+        self.assertEqual(status, 0, out)
+        copies = [os.path.join(folder, "photo_800.jpg")] + [
+            os.path.join(folder, "album", "resized", n) for n in ("a.jpg", "b.jpg")]
+        for copy in copies:
+            self.assertEqual(identify(copy), "JPEG 800x600", out)
+            self.assertLessEqual(os.path.getsize(copy), 300000, copy)
+            self.assertGreater(os.path.getsize(copy), 200000, copy)  # not needlessly small
+            self.assertEqual(shown_in(copy, "GPSLatitude", "GPSLongitude", "Make"), "", copy)
+        self.assertIn(", to stay under 300 KB)\n", out)
+        self.assertIn("2 copies in album\\resized, each under 300 KB (", out)
+        self.assertNotIn("taken", out)
+
+        # Kept, the place is said once, at the end.
+        status, out = wine(PIXSHRINK, "--under", "300KB", "C:\\sharing-real\\photo.jpg")
+        self.assertEqual(status, 0, out)
+        self.assertNotEqual(shown_in(copies[0], "GPSLatitude"), "")
+        self.assertEqual(out.splitlines()[-1],
+                         "1 copy shows where it was taken (--no-metadata leaves that out).")
 
     def test_settings_menu_in_a_terminal(self):
         tmux = ["tmux", "-L", "pixshrink-wine-%d" % os.getpid()]
@@ -1091,10 +1141,14 @@ class OnAWindowsHost(unittest.TestCase):
         make_image(os.path.join(folder, "p0.jpg"), "1600x1200", "-seed", "3", "plasma:fractal")
         for i in range(1, 40):
             shutil.copy(os.path.join(folder, "p0.jpg"), os.path.join(folder, "p%d.jpg" % i))
+        notes_before = notes_files()
         pixshrink = subprocess.Popen(["wine", PIXSHRINK, "C:\\killed"], cwd=PREFIX["root"],
                                      env=PREFIX["env"], stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(pixshrink.wait)
+        # Nothing removes the notes file of a program killed outright: the test does.
+        self.addCleanup(lambda: [os.remove(os.path.join(notes_folder(), name))
+                                 for name in notes_files() - notes_before])
 
         def ours(word):
             """The processes of this prefix whose command line holds `word`."""
