@@ -61,11 +61,14 @@ def setUpModule():
     # the runtime folder (CI, a chroot): the suite makes one of its own.
     runtime = os.path.join(root, "runtime")
     os.mkdir(runtime, 0o700)
+    # Wine 10 keeps files of its own in TMPDIR: they go with the suite's folder.
+    temporary = os.path.join(root, "tmp")
+    os.mkdir(temporary)
     # LC_ALL: wine reads the names of files and arguments as UTF-8.
     env = dict(os.environ, HOME=home, WINEPREFIX=os.path.join(root, "prefix"),
                WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", WINEARCH="win64",
                LC_ALL="C.UTF-8", PIXSHRINK_TEST_RECORD="C:\\calls.log",
-               XDG_RUNTIME_DIR=runtime)
+               XDG_RUNTIME_DIR=runtime, TMPDIR=temporary)
     env.pop("DISPLAY", None)
     PREFIX.update(root=root, env=env, drive_c=os.path.join(root, "prefix", "drive_c"))
     unittest.addModuleCleanup(subprocess.run, ["wineserver", "-k"], env=env, timeout=60)
@@ -456,7 +459,7 @@ class UnderWine(unittest.TestCase):
                          "1 copy shows where it was taken (--no-metadata leaves that out).")
 
     def test_settings_menu_in_a_terminal(self):
-        tmux = ["tmux", "-L", "pixshrink-wine-%d" % os.getpid()]
+        tmux = ["tmux", "-S", os.path.join(PREFIX["root"], "tmux-wine")]
         env_words = " ".join("%s='%s'" % (k, PREFIX["env"][k]) for k in (
             "HOME", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "LC_ALL"))
         command = "cd '%s' && env -u DISPLAY %s wine '%s'; echo \"EXIT=$?\"; sleep 60" % (
@@ -1083,7 +1086,7 @@ class OnAWindowsHost(unittest.TestCase):
         make_image(os.path.join(folder, "日本.png"), "300x200", "xc:blue")
         with open(os.path.join(folder, "Ωmega notes.txt"), "w") as f:
             f.write("not an image\n")
-        tmux = ["tmux", "-L", "pixshrink-console-%d" % os.getpid()]
+        tmux = ["tmux", "-S", os.path.join(PREFIX["root"], "tmux-console")]
         env_words = " ".join("%s='%s'" % (k, PREFIX["env"][k]) for k in (
             "HOME", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "LC_ALL"))
         # start /b: the program gets the pane's console, as a console window's own.
