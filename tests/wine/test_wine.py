@@ -96,6 +96,14 @@ def setUpModule():
     PREFIX["installed"] = wine("installer.exe", cwd=shipped)
 
 
+def wine_version():
+    """(major, minor) of the wine here: "wine-10.0 (Debian 10.0~repack-6)" is (10, 0)."""
+    words = subprocess.run(["wine", "--version"], capture_output=True, text=True,
+                           env=PREFIX["env"], timeout=60).stdout
+    match = re.search(r"wine-(\d+)\.(\d+)", words)
+    return (int(match.group(1)), int(match.group(2))) if match else (0, 0)
+
+
 def host(windows_path):
     """The file in the prefix that a C:\\ path names."""
     return os.path.join(PREFIX["drive_c"], *windows_path[3:].split("\\"))
@@ -520,7 +528,12 @@ class UnderWine(unittest.TestCase):
         shutil.copy(host(INSTALL + "Shortcut to Pixshrink.exe.lnk"), host(desktop_link))
         make_image(host("C:\\drop\\dropped photo.jpg"), "900x1200", "xc:orange")
         status, out = wine("start", "/wait", desktop_link, "C:\\drop\\dropped photo.jpg")
-        self.assertEqual(status, 0, out)
+        # Wine 10's start keeps no handle of a program started through a
+        # shortcut: it waits for nothing and reports a status of its own
+        # making. The program's end is waited for here, and its copy tells.
+        subprocess.run(["wineserver", "-w"], env=PREFIX["env"], timeout=120)
+        if wine_version() < (10,):
+            self.assertEqual(status, 0, out)
         self.assertEqual(identify(host("C:\\drop\\dropped photo_800.jpg")), "JPEG 600x800")
 
     def test_windows_names_and_unicode_case_in_a_folder(self):
