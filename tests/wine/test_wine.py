@@ -11,6 +11,7 @@ their command line take the adapter's place where the exact texts are checked.
 """
 import contextlib
 import filecmp
+import glob
 import os
 import re
 import shutil
@@ -61,16 +62,15 @@ def setUpModule():
     # the runtime folder (CI, a chroot): the suite makes one of its own.
     runtime = os.path.join(root, "runtime")
     os.mkdir(runtime, 0o700)
-    # Wine 10 keeps files of its own in TMPDIR: they go with the suite's folder.
-    temporary = os.path.join(root, "tmp")
-    os.mkdir(temporary)
     # LC_ALL: wine reads the names of files and arguments as UTF-8.
     env = dict(os.environ, HOME=home, WINEPREFIX=os.path.join(root, "prefix"),
                WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", WINEARCH="win64",
                LC_ALL="C.UTF-8", PIXSHRINK_TEST_RECORD="C:\\calls.log",
-               XDG_RUNTIME_DIR=runtime, TMPDIR=temporary)
+               XDG_RUNTIME_DIR=runtime)
     env.pop("DISPLAY", None)
     PREFIX.update(root=root, env=env, drive_c=os.path.join(root, "prefix", "drive_c"))
+    os.makedirs(env["WINEPREFIX"])
+    unittest.addModuleCleanup(remove_wine_server_folder, env["WINEPREFIX"])
     unittest.addModuleCleanup(subprocess.run, ["wineserver", "-k"], env=env, timeout=60)
     subprocess.run(["wineboot", "-i"], env=env, check=True, timeout=600,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -94,6 +94,20 @@ def setUpModule():
     PREFIX["shipped"] = shipped
     # The install every test starts from; what the installer said is checked below.
     PREFIX["installed"] = wine("installer.exe", cwd=shipped)
+
+
+def remove_wine_server_folder(prefix):
+    """The wine server's folder of the prefix, which outlives the server:
+    /tmp/.wine-UID/server-DEV-INODE (wine 8) or /tmp/wine-XXXXXX/server-DEV-INODE
+    (wine 10, which cannot be given another TMPDIR). Only this prefix's goes."""
+    info = os.stat(prefix)
+    name = "server-%x-%x" % (info.st_dev, info.st_ino)
+    for top in glob.glob("/tmp/wine-*") + glob.glob("/tmp/.wine-%d" % os.getuid()):
+        server = os.path.join(top, name)
+        if os.path.isdir(server) and os.lstat(top).st_uid == os.getuid():
+            shutil.rmtree(server, ignore_errors=True)
+            with contextlib.suppress(OSError):
+                os.rmdir(top)  # only when nothing else is in it
 
 
 def wine_version():
