@@ -100,7 +100,9 @@ class DebianPackage(unittest.TestCase):
         return result.stdout
 
     def test_lintian_finds_no_error_or_warning(self):
-        result = run(["lintian", "--fail-on", "error,warning", self.deb])
+        # Lintian may leave its index databases in TMPDIR: they go with the suite's folder.
+        result = run(["lintian", "--fail-on", "error,warning", self.deb],
+                     env=dict(os.environ, TMPDIR=self.folder))
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertNotIn("no-manual-page", result.stdout)
         self.assertNotIn("manpage", result.stdout)  # no fault in the page either
