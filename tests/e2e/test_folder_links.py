@@ -71,10 +71,13 @@ class FolderLinks(E2ETestCase):
         opened. No file there before is changed."""
         before = snapshot(self.box.work)
         log = os.path.join(self.box.root, "strace.log")
+        # LeakSanitizer cannot work under strace (a sanitized build's check).
+        env = self.box.env()
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
         result = subprocess.run(
             ["strace", "-f", "-qq", "-y", "-s", "4096", "-o", log,
              "-e", "trace=open,openat,openat2", "--", PIXSHRINK] + list(items),
-            cwd=cwd or self.box.work, env=self.box.env(), stdout=subprocess.PIPE,
+            cwd=cwd or self.box.work, env=env, stdout=subprocess.PIPE,
             stderr=subprocess.PIPE, timeout=300)
         opened = opened_paths(log)
         os.remove(log)
@@ -85,6 +88,7 @@ class FolderLinks(E2ETestCase):
     def test_a_link_out_of_the_dropped_folder_gets_no_copy_and_is_never_opened(self):
         for name, target, extra, outcome in CASES:
             with self.subTest(link=name):
+                self.clear_work()  # each case on a fixture of its own, whatever the last did
                 self.make_fixture()
                 for path, to in extra:
                     os.symlink(to, self.box.path(path))
@@ -108,7 +112,6 @@ class FolderLinks(E2ETestCase):
                 # The private picture: not even its header was read.
                 self.assertNotIn(self.secret, opened)
                 self.assertTrue(any(path.endswith("/drop/photo.png") for path in opened))
-                self.clear_work()
 
     def test_a_file_swapped_for_a_link_while_the_folder_is_copied_leads_nowhere_else(self):
         # Someone who may write in the dropped folder (a shared one) puts a
