@@ -7,14 +7,13 @@
 #include "batch_shares.h"
 #include "copy_batches.h"
 #include "file_kind.h"
+#include "folder_links.h"
 #include "os.h"
 #include "temporary_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char kReplacedReason[] = "replaced or moved while it was being copied; drop it again";
 
 // How many files each worker holds open at once: all of them together stay
 // well within the 1024 open files that a process may have by default, with

@@ -5,6 +5,7 @@
 namespace fs = std::filesystem;
 
 const char kLinkOutsideReason[] = "a link to a file outside this folder; drop that file itself";
+const char kReplacedReason[] = "replaced or moved while it was being copied; drop it again";
 
 bool IsWithinFolder(const fs::path& folder, const fs::path& path) {
   if (folder.empty()) return false;

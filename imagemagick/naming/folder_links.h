@@ -9,6 +9,8 @@
 
 // Why a link that leads outside the folder gets no copy.
 extern const char kLinkOutsideReason[];
+// Why a file whose name was given to another file while it was read gets none.
+extern const char kReplacedReason[];
 
 // Whether `path` names something inside `folder` (not the folder itself),
 // both resolved (every link followed, as the system resolves them), compared

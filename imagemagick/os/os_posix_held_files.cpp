@@ -58,6 +58,16 @@ bool OpenedPath(int descriptor, fs::path& path) {
   return !error;
 }
 
+// Whether `path` still names the file open as `descriptor`: a name given to
+// another file between the opening and the reading of its path leaves the
+// path of one that no name leads to, which ImageMagick would refuse to read.
+bool StillNamed(int descriptor, const fs::path& path) {
+  struct stat held {};
+  struct stat named {};
+  return fstat(descriptor, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 // A new folder of the run's own (the temporary folder is the run's).
 fs::path NewNamesFolder() {
   std::error_code error;
@@ -89,6 +99,10 @@ fs::path HeldFiles::Hold(const std::string& name, std::string& problem) {
   if (OpenedPath(descriptor, opened)) {
     if (!IsWithinFolder(folder_, opened)) {
       problem = kLinkOutsideReason;
+      return {};
+    }
+    if (!StillNamed(descriptor, opened)) {
+      problem = kReplacedReason;
       return {};
     }
     held_.back().opened = opened;
