@@ -1,5 +1,6 @@
 #include "folder_copies.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,31 +25,48 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether `file` is a copy that Pixshrink made before (beside its photo, or
-// in a folder of copies dropped again): its mark says so from the header.
-bool IsEarlierCopy(const std::string& file) {
-  std::ifstream in(adapter_os::NativePath(file), std::ios::binary);
+// Whether the file read as `path` is a copy that Pixshrink made before
+// (beside its photo, or in a folder of copies dropped again): its mark says
+// so from the header.
+bool IsEarlierCopy(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
   return in && HoldsCopyMark(in);
 }
 
+// How many files the plan holds open at once (see FilesHeldAtOnce).
+constexpr std::size_t kPlanHeldAtOnce = 256;
+
 // Which of this folder's files get a copy under which name, from their names
 // and kinds; the copies made before get none and go to `earlier_copies`.
+// Each file's first bytes are read through what was checked to be within
+// the folder, so that a link put in a file's place after the listing is
+// never read.
 FolderPlan PlanThisFolder(const std::vector<std::string>& listed,
                           std::vector<std::string>& earlier_copies) {
   std::vector<std::string> files;
   std::vector<FileKind> kinds;
-  for (const std::string& file : listed) {
-    // Opening CON.jpg on Windows would read the console: such names are only named.
-    // After a stop no file is read: the plan is not used.
-    const bool openable = (!adapter_os::WindowsNameRulesApply() || WindowsNameProblem(file).empty()) &&
-                          !adapter_os::StopRequested();
-    const FileKind kind = openable ? KindOfFile(adapter_os::NativePath(file)) : FileKind::kUnknown;
-    if (kind == FileKind::kImage && IsEarlierCopy(file)) {
-      earlier_copies.push_back(file);
-      continue;
+  std::error_code unresolved;
+  const fs::path folder = adapter_os::ResolvedFolder(".", unresolved);
+  for (std::size_t first = 0; first < listed.size(); first += kPlanHeldAtOnce) {
+    adapter_os::HeldFiles held(folder);
+    for (std::size_t i = first; i < std::min(listed.size(), first + kPlanHeldAtOnce); ++i) {
+      const std::string& file = listed[i];
+      // Opening CON.jpg on Windows would read the console: such names are only named.
+      // After a stop no file is read: the plan is not used.
+      const bool openable =
+          (!adapter_os::WindowsNameRulesApply() || WindowsNameProblem(file).empty()) &&
+          !adapter_os::StopRequested();
+      // One that cannot be held now is told why when its copy is tried.
+      std::string not_held;
+      const fs::path path = openable ? held.Hold(file, not_held) : fs::path();
+      const FileKind kind = path.empty() ? FileKind::kUnknown : KindOfFile(path);
+      if (kind == FileKind::kImage && IsEarlierCopy(path)) {
+        earlier_copies.push_back(file);
+        continue;
+      }
+      files.push_back(file);
+      kinds.push_back(kind);
     }
-    files.push_back(file);
-    kinds.push_back(kind);
   }
   return PlanFolder(files, kinds, adapter_os::WindowsNameRulesApply());
 }

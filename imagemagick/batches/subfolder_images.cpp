@@ -20,10 +20,16 @@ std::vector<SubfolderImages> SubfoldersWithImages(const fs::path& folder, const 
     }
     std::string listing_error;
     SubfolderImages subfolder{name, 0};
+    std::error_code unresolved;
+    const fs::path resolved = adapter_os::ResolvedFolder(it->path(), unresolved);
     for (const std::string& file : FolderFiles(it->path(), listing_error)) {
-      if (KindOfFile(it->path() / adapter_os::NativePath(file)) == FileKind::kImage) {
-        ++subfolder.images;
-      }
+      // Read through what was checked to be within the subfolder, as the
+      // folder's own files are; held one at a time, however many there are.
+      adapter_os::HeldFiles held(resolved);
+      std::string not_held;
+      const fs::path path =
+          held.Hold(adapter_os::PathText(it->path() / adapter_os::NativePath(file)), not_held);
+      if (!path.empty() && KindOfFile(path) == FileKind::kImage) ++subfolder.images;
     }
     if (subfolder.images > 0) found.push_back(subfolder);
   }

@@ -43,15 +43,17 @@ bool NameTooLong(const std::filesystem::path& file);
 // of them and removes the names that it made.
 class HeldFiles {
  public:
-  // `folder`: the folder's resolved path (see ResolvedFolder), the current one.
+  // `folder`: the resolved path (see ResolvedFolder) of the folder whose
+  // files are held, the current one or one within it.
   explicit HeldFiles(std::filesystem::path folder);
   ~HeldFiles();
   HeldFiles(const HeldFiles&) = delete;
   HeldFiles& operator=(const HeldFiles&) = delete;
 
-  // The path that the file `name` of the folder is read by from now on, as
+  // The path that the file `name` of the folder (relative to the current
+  // one; each held name ends differently) is read by from now on, as
   // long as this lives, by the adapter and ImageMagick alike, ending in
-  // `name` itself: the very file that `name` leads to now, held open (on
+  // the file's own name: the very file that `name` leads to now, held open (on
   // Linux through a name of the run's own, on Windows where it is, kept
   // from being moved or replaced). Empty, with `problem` (the reason for no
   // copy), when that file is not within the folder or cannot be held.

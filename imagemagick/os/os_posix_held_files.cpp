@@ -107,7 +107,7 @@ fs::path HeldFiles::Hold(const std::string& name, std::string& problem) {
     }
     held_.back().opened = opened;
     if (names_.empty()) names_ = NewNamesFolder();
-    const fs::path own = names_ / name;
+    const fs::path own = names_ / fs::path(name).filename();
     const std::string target =
         "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(descriptor);
     if (!names_.empty() && symlink(target.c_str(), own.c_str()) == 0) {

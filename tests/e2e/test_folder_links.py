@@ -35,12 +35,16 @@ CASES = [
 ]
 
 
-def opened_paths(log):
+def opened_paths(log, for_reading_only=False):
     """Every path that a process opened, as the system resolved it (strace -y
-    shows the file behind each descriptor it returns)."""
+    shows the file behind each descriptor it returns); with `for_reading_only`,
+    those opened to be read (O_PATH, which reads nothing, left out)."""
     with open(log, encoding="latin-1") as f:
-        return [m.group(1) for m in (re.search(r"\bopen(?:at2?)?\(.*= \d+<(.*)>$", line)
-                                     for line in f.read().splitlines()) if m]
+        lines = f.read().splitlines()
+    if for_reading_only:
+        lines = [line for line in lines if "O_PATH" not in line]
+    return [m.group(1) for m in (re.search(r"\bopen(?:at2?)?\(.*= \d+<(.*)>$", line)
+                                 for line in lines) if m]
 
 
 class FolderLinks(E2ETestCase):
@@ -66,9 +70,10 @@ class FolderLinks(E2ETestCase):
             else:
                 os.remove(path)
 
-    def traced_drop(self, *items, cwd=None):
+    def traced_drop(self, *items, cwd=None, changed_meanwhile=False, for_reading_only=False):
         """Runs Pixshrink on `items` under strace; the result and every path
-        opened. No file there before is changed."""
+        opened (see opened_paths). No file there before is changed, unless
+        the test changes them meanwhile."""
         before = snapshot(self.box.work)
         log = os.path.join(self.box.root, "strace.log")
         # LeakSanitizer cannot work under strace (a sanitized build's check).
@@ -79,10 +84,11 @@ class FolderLinks(E2ETestCase):
              "-e", "trace=open,openat,openat2", "--", PIXSHRINK] + list(items),
             cwd=cwd or self.box.work, env=env, stdout=subprocess.PIPE,
             stderr=subprocess.PIPE, timeout=300)
-        opened = opened_paths(log)
+        opened = opened_paths(log, for_reading_only)
         os.remove(log)
-        self.assertEqual(unchanged(before, snapshot(self.box.work)), before,
-                         "files there before unchanged")
+        if not changed_meanwhile:
+            self.assertEqual(unchanged(before, snapshot(self.box.work)), before,
+                             "files there before unchanged")
         return result, opened
 
     def test_a_link_out_of_the_dropped_folder_gets_no_copy_and_is_never_opened(self):
@@ -113,35 +119,42 @@ class FolderLinks(E2ETestCase):
                 self.assertNotIn(self.secret, opened)
                 self.assertTrue(any(path.endswith("/drop/photo.png") for path in opened))
 
-    def test_a_file_swapped_for_a_link_while_the_folder_is_copied_leads_nowhere_else(self):
+    def test_a_file_swapped_for_a_link_while_the_folder_is_copied_is_never_read(self):
         # Someone who may write in the dropped folder (a shared one) puts a
         # link to the private picture in a file's place, and takes it back,
         # over and over while the run goes on: whatever moment each file is
-        # read at, no copy is of the private picture.
+        # looked at, the private picture is never read, nor is any copy of it.
         self.make_fixture()
         names = ["p%02d.png" % i for i in range(40)]
-        for name in names:
+        # A subfolder's files are looked at too (for the note on subfolders).
+        swapped = names + [os.path.join("sub", "s%d.png" % i) for i in range(5)]
+
+        def kept(name):  # the file's second name, to put it back by
+            return self.box.path("drop", os.path.dirname(name), "." + os.path.basename(name))
+        for name in swapped:
             make_image(self.box.path("drop", name), "200x100", "xc:red")
-            os.link(self.box.path("drop", name), self.box.path("drop", "." + name))
+            os.link(self.box.path("drop", name), kept(name))
         stop = threading.Event()
 
         def swap():
             while not stop.is_set():
                 for kind in ("link", "file"):  # each name a link half of the time
-                    for name in names:
+                    for name in swapped:
                         spare = self.box.path("drop", ".spare")
                         if kind == "link":
                             os.symlink(self.secret, spare)
                         else:
-                            os.link(self.box.path("drop", "." + name), spare)
+                            os.link(kept(name), spare)
                         os.replace(spare, self.box.path("drop", name))
         swapper = threading.Thread(target=swap)
         swapper.start()
         try:
-            result = self.box.pixshrink("drop", timeout=300)
+            result, opened = self.traced_drop("drop", changed_meanwhile=True,
+                                              for_reading_only=True)
         finally:
             stop.set()
             swapper.join()
+        self.assertNotIn(self.secret, opened)
         shown = result.stderr.decode()
         copies = os.listdir(self.box.path("drop", "resized"))
         self.assertGreater(len(copies), 0, shown)
