@@ -1,6 +1,5 @@
 #include "folder_copies.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +14,7 @@
 #include "folder_progress.h"
 #include "folder_workers.h"
 #include "gps_notes.h"
+#include "held_reading.h"
 #include "kept_file.h"
 #include "os.h"
 #include "output_folder.h"
@@ -33,41 +33,30 @@ bool IsEarlierCopy(const fs::path& path) {
   return in && HoldsCopyMark(in);
 }
 
-// How many files the plan holds open at once (see FilesHeldAtOnce).
-constexpr std::size_t kPlanHeldAtOnce = 256;
-
 // Which of this folder's files get a copy under which name, from their names
 // and kinds; the copies made before get none and go to `earlier_copies`.
-// Each file's first bytes are read through what was checked to be within
-// the folder, so that a link put in a file's place after the listing is
-// never read.
 FolderPlan PlanThisFolder(const std::vector<std::string>& listed,
                           std::vector<std::string>& earlier_copies) {
   std::vector<std::string> files;
   std::vector<FileKind> kinds;
   std::error_code unresolved;
-  const fs::path folder = adapter_os::ResolvedFolder(".", unresolved);
-  for (std::size_t first = 0; first < listed.size(); first += kPlanHeldAtOnce) {
-    adapter_os::HeldFiles held(folder);
-    for (std::size_t i = first; i < std::min(listed.size(), first + kPlanHeldAtOnce); ++i) {
-      const std::string& file = listed[i];
-      // Opening CON.jpg on Windows would read the console: such names are only named.
-      // After a stop no file is read: the plan is not used.
-      const bool openable =
-          (!adapter_os::WindowsNameRulesApply() || WindowsNameProblem(file).empty()) &&
-          !adapter_os::StopRequested();
-      // One that cannot be held now is told why when its copy is tried.
-      std::string not_held;
-      const fs::path path = openable ? held.Hold(file, not_held) : fs::path();
-      const FileKind kind = path.empty() ? FileKind::kUnknown : KindOfFile(path);
-      if (kind == FileKind::kImage && IsEarlierCopy(path)) {
-        earlier_copies.push_back(file);
-        continue;
-      }
-      files.push_back(file);
-      kinds.push_back(kind);
-    }
-  }
+  ReadEachHeld(
+      adapter_os::ResolvedFolder(".", unresolved), listed,
+      [](const std::string& file) {
+        // Opening CON.jpg on Windows would read the console: such names are only named.
+        // After a stop no file is read: the plan is not used.
+        return (!adapter_os::WindowsNameRulesApply() || WindowsNameProblem(file).empty()) &&
+               !adapter_os::StopRequested();
+      },
+      [&](const std::string& file, const fs::path& path) {
+        const FileKind kind = path.empty() ? FileKind::kUnknown : KindOfFile(path);
+        if (kind == FileKind::kImage && IsEarlierCopy(path)) {
+          earlier_copies.push_back(file);
+          return;
+        }
+        files.push_back(file);
+        kinds.push_back(kind);
+      });
   return PlanFolder(files, kinds, adapter_os::WindowsNameRulesApply());
 }
 

@@ -4,6 +4,7 @@
 
 #include "file_kind.h"
 #include "folder_files.h"
+#include "held_reading.h"
 #include "os.h"
 
 namespace fs = std::filesystem;
@@ -20,17 +21,18 @@ std::vector<SubfolderImages> SubfoldersWithImages(const fs::path& folder, const 
     }
     std::string listing_error;
     SubfolderImages subfolder{name, 0};
-    std::error_code unresolved;
-    const fs::path resolved = adapter_os::ResolvedFolder(it->path(), unresolved);
+    std::vector<std::string> files;
     for (const std::string& file : FolderFiles(it->path(), listing_error)) {
-      // Read through what was checked to be within the subfolder, as the
-      // folder's own files are; held one at a time, however many there are.
-      adapter_os::HeldFiles held(resolved);
-      std::string not_held;
-      const fs::path path =
-          held.Hold(adapter_os::PathText(it->path() / adapter_os::NativePath(file)), not_held);
-      if (!path.empty() && KindOfFile(path) == FileKind::kImage) ++subfolder.images;
+      files.push_back(adapter_os::PathText(it->path() / adapter_os::NativePath(file)));
     }
+    std::error_code unresolved;
+    // Read as the folder's own files are.
+    ReadEachHeld(
+        adapter_os::ResolvedFolder(it->path(), unresolved), files,
+        [](const std::string&) { return true; },
+        [&subfolder](const std::string&, const fs::path& path) {
+          if (!path.empty() && KindOfFile(path) == FileKind::kImage) ++subfolder.images;
+        });
     if (subfolder.images > 0) found.push_back(subfolder);
   }
   std::sort(found.begin(), found.end(), [](const SubfolderImages& a, const SubfolderImages& b) {
